@@ -1,0 +1,33 @@
+// Reading and writing the per-user settings file. Holds no user-facing wording
+// beyond the program's own texts; the window turns a failed save into its dialog.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "block.h"
+
+namespace posquill {
+
+// The user's home folder: the profile folder on Windows, else $HOME, else the
+// user database. Empty when none can be found.
+std::filesystem::path home_dir();
+std::filesystem::path settings_dir(const std::filesystem::path& home);   // HOME/AppData/Local/Brindlewick/Posquill
+std::filesystem::path settings_file(const std::filesystem::path& home);  // .../settings.json
+std::filesystem::path icon_path(const std::filesystem::path& home);      // HOME/AppData/Local/Brindlewick/Icon/icon.ico
+
+// Builds the record from a file's text merged over DEFAULTS. Never fails: text that
+// is not one JSON value, or a value of another shape, falls back to factory values.
+Settings parse_settings(std::string_view text);
+// Reads the file; a missing or unreadable file gives DEFAULTS. Never creates anything.
+Settings load_settings(const std::filesystem::path& file);
+
+// The file's exact text: two-space indent, CR LF, ASCII only, no final line break.
+std::string settings_to_text(const Settings& s);
+
+// Writes the file through a temporary file and a rename, creating the folder.
+// Returns the system's description of the failure, or nothing on success.
+std::optional<std::string> save_settings_file(const std::filesystem::path& file, const Settings& s);
+
+}  // namespace posquill
