@@ -1,6 +1,10 @@
 // The catalogue lookup and the factory values.
 #include "block.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
 namespace posquill {
 
 namespace {
@@ -51,7 +55,41 @@ namespace posquill {
 
 std::string number_text(const Number& n) {
     if (is_int(n)) return std::to_string(std::get<std::int64_t>(n));
-    return Json(std::get<double>(n)).dump();
+    return double_text(std::get<double>(n));
+}
+
+std::string double_text(double d) {
+    if (!std::isfinite(d)) return std::isnan(d) ? "nan" : (d < 0 ? "-inf" : "inf");
+    // The shortest digits that read back as d, then laid out by the decimal exponent:
+    // plain from 1e-4 up to below 1e16, otherwise d.ddde+XX.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    std::string out;
+    if (sci.front() == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    const std::size_t e_pos = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_pos))
+        if (c != '.') digits += c;
+    int exp = 0;
+    std::string_view exp_text = sci.substr(e_pos + 1);
+    if (exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp);
+
+    if (exp < -4 || exp >= 16) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+        return out + e;
+    }
+    if (exp < 0) return out + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    const auto int_len = static_cast<std::size_t>(exp) + 1;
+    if (digits.size() <= int_len) return out + digits + std::string(int_len - digits.size(), '0') + ".0";
+    return out + digits.substr(0, int_len) + "." + digits.substr(int_len);
 }
 
 }  // namespace posquill

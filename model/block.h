@@ -27,6 +27,7 @@ inline double to_double(const Number& n) {
 // The plain text of a number as the settings file writes it: an integer in digits, a
 // floating-point number as the shortest text that reads back the same (2.0, 1e-05, 1e+16).
 std::string number_text(const Number& n);
+std::string double_text(double d);
 
 struct Envelope {
     std::string_view label;

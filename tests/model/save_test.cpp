@@ -1,0 +1,130 @@
+// Loading from disk, the settings location, and saves that fail part-way.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "block.h"
+#include "settings_file.h"
+#include "settings_file_detail.h"
+
+using namespace posquill;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/posquill-model-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        home = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(home, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (auto& e : fs::recursive_directory_iterator(home, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(home, ec);
+    }
+    static std::string read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static void write(const fs::path& p, const std::string& text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+    }
+    // Every entry of the settings folder, so a leftover temporary file shows.
+    std::vector<std::string> folder_entries() const {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(settings_dir(home))) names.push_back(e.path().filename());
+        return names;
+    }
+    fs::path home;
+};
+
+Settings edited() {
+    Settings s = DEFAULTS();
+    s.printer = "HL-L2370DW";
+    s.blocks[0].second.from_text = "Jos\xc3\xa9";
+    return s;
+}
+
+}  // namespace
+
+TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
+    EXPECT_EQ(settings_file(home), home / "AppData" / "Local" / "Brindlewick" / "Posquill" / "settings.json");
+    EXPECT_EQ(icon_path(home), home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico");
+
+    const char* old = std::getenv("HOME");
+    std::string saved = old ? old : "";
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(home_dir(), home);
+    ::unsetenv("HOME");
+    EXPECT_FALSE(home_dir().empty());  // from the user database
+    if (old) ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST_F(SettingsDisk, MissingOrUnreadableFileGivesDefaultsAndCreatesNothing) {
+    EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
+    EXPECT_FALSE(fs::exists(home / "AppData"));
+    fs::create_directories(settings_file(home));  // a folder where the file should be
+    EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
+}
+
+TEST_F(SettingsDisk, SaveCreatesTheFoldersAndLoadReadsItBack) {
+    const fs::path file = settings_file(home);
+    ASSERT_EQ(save_settings_file(file, edited()), std::nullopt);
+    EXPECT_EQ(read(file), settings_to_text(edited()));
+    EXPECT_EQ(load_settings(file), edited());
+    ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
+    EXPECT_EQ(load_settings(file), DEFAULTS());
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsDisk, FolderPathTakenByAFileFailsWithTheSystemMessage) {
+    write(settings_dir(home), "not a folder");
+    auto error = save_settings_file(settings_file(home), DEFAULTS());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(settings_dir(home).string()), std::string::npos) << *error;
+    EXPECT_EQ(read(settings_dir(home)), "not a folder");
+}
+
+TEST_F(SettingsDisk, FilePathTakenByAFolderFails) {
+    fs::create_directories(settings_file(home) / "inside");
+    auto error = save_settings_file(settings_file(home), DEFAULTS());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(fs::is_directory(settings_file(home) / "inside"));
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsDisk, AFailureMidWriteLeavesTheFormerFileWhole) {
+    const fs::path file = settings_file(home);
+    ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
+    const std::string before = read(file);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, before.size() / 2}) {
+        auto error = detail::write_atomically(file, settings_to_text(edited()), cut);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("No space left on device"), std::string::npos) << *error;
+        EXPECT_EQ(read(file), before);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+    }
+}
+
+TEST_F(SettingsDisk, ReadOnlyFolderFailsAndKeepsTheFormerFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    const fs::path file = settings_file(home);
+    ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
+    fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec);
+    auto error = save_settings_file(file, edited());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("Permission denied"), std::string::npos) << *error;
+    EXPECT_EQ(load_settings(file), DEFAULTS());
+}

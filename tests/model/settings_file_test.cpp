@@ -1,0 +1,238 @@
+// Reading the settings file and the exact text a save writes.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <string>
+
+#include "block.h"
+#include "settings_file.h"
+#include "settings_file_detail.h"
+
+using namespace posquill;
+
+namespace {
+
+std::string crlf(std::string_view lf) {
+    std::string out;
+    for (char c : lf) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string GOLDEN = crlf(R"J({
+  "printer": "",
+  "envelope": "#10 (9.5 x 4.125)",
+  "blocks": {
+    "#10 (9.5 x 4.125)": {
+      "from_text": "Your Name\n123 Main St\nFernhollow, ST 00000",
+      "from_size": 10,
+      "from_x": 0.25,
+      "from_y": 0.25,
+      "to_text": "Recipient Name\n456 Elm Street\nAnytown, ST 00000",
+      "to_size": 12,
+      "to_x": 3.9,
+      "to_y": 1.8,
+      "font": "Arial"
+    },
+    "6-3/4 (6.5 x 3.625)": {
+      "from_text": "Your Name\n123 Main St\nFernhollow, ST 00000",
+      "from_size": 9,
+      "from_x": 0.2,
+      "from_y": 0.2,
+      "to_text": "Recipient Name\n456 Elm Street\nAnytown, ST 00000",
+      "to_size": 11,
+      "to_x": 2.4,
+      "to_y": 1.5,
+      "font": "Arial"
+    }
+  }
+})J");
+
+const std::string L10 = "#10 (9.5 x 4.125)";
+const std::string L634 = "6-3/4 (6.5 x 3.625)";
+
+}  // namespace
+
+TEST(SettingsText, FactoryValuesGiveTheGoldenFileByteForByte) {
+    const std::string text = settings_to_text(DEFAULTS());
+    EXPECT_EQ(text, GOLDEN);
+    EXPECT_EQ(text.back(), '}');
+    EXPECT_EQ(parse_settings(GOLDEN), DEFAULTS());
+}
+
+TEST(SettingsText, NumberTextDoesNotFollowTheLocale) {
+    const std::string before = settings_to_text(DEFAULTS());
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "comma locale missing (LOCPATH)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    Settings read = parse_settings(R"J({"blocks": {"#10 (9.5 x 4.125)": {"from_x": 0.5}}})J");
+    const std::string after = settings_to_text(DEFAULTS());
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(read.block(L10)->from_x, Number{0.5});
+}
+
+TEST(SettingsText, EscapesToAsciiWithLowerCaseHexAndSurrogatePairs) {
+    Settings s = DEFAULTS();
+    s.printer = "Caf\xc3\xa9 \"Q\" a\\b /\x7f\x01\b\f\n\r\t \xf0\x9f\x98\x80";
+    const std::string text = settings_to_text(s);
+    EXPECT_NE(text.find(R"J("printer": "Caf\u00e9 \"Q\" a\\b /\u007f\u0001\b\f\n\r\t \ud83d\ude00",)J"),
+              std::string::npos)
+        << text;
+    for (unsigned char c : text) ASSERT_LT(c, 0x80);
+    EXPECT_EQ(parse_settings(text).printer, s.printer);
+}
+
+TEST(SettingsLoad, InvalidTextGivesFactoryValues) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        GOLDEN.substr(0, GOLDEN.size() / 2),
+        R"J({"printer": "P",})J",
+        "\xEF\xBB\xBF" + GOLDEN,
+        R"J({"printer": "Caf)J" "\xe9" R"J("})J",  // Latin-1, not UTF-8
+        R"J({"printer": "P"} {"printer": "Q"})J",
+        std::string("{\"printer\": \"P\"\0}", 17),
+    };
+    for (const std::string& text : cases) EXPECT_EQ(parse_settings(text), DEFAULTS()) << text;
+}
+
+TEST(SettingsLoad, MergesOverTheFactoryValues) {
+    Settings s = parse_settings(R"J({"envelope": "6-3/4 (6.5 x 3.625)"})J");
+    EXPECT_EQ(s.envelope, L634);
+    EXPECT_EQ(s.printer, "");
+    EXPECT_EQ(s.blocks, DEFAULT_BLOCK());
+
+    s = parse_settings(R"J({"blocks": {"6-3/4 (6.5 x 3.625)": {"to_x": 3}}})J");
+    Block expected = default_block(L634);
+    expected.to_x = std::int64_t{3};
+    EXPECT_EQ(*s.block(L634), expected);
+    EXPECT_EQ(*s.block(L10), default_block(L10));
+    EXPECT_NE(settings_to_text(s).find("\"to_x\": 3,"), std::string::npos);
+}
+
+TEST(SettingsLoad, OrderDuplicatesUnknownLabelsAndFurtherMembers) {
+    const std::string text = R"J({
+      "blocks": {
+        "A4 (8.27 x 11.69)": {"from_text": "gone"},
+        "#10 (9.5 x 4.125)": {"zeta": [1, {"k": null}, []], "font": "Georgia", "alpha": 1e2,
+                              "from_size": 14, "from_size": 16, "empty": {}}
+      },
+      "window": {"w": 3},
+      "printer": "First",
+      "printer": "Second",
+      "flag": true
+    })J";
+    Settings s = parse_settings(text);
+    EXPECT_EQ(s.printer, "Second");
+    EXPECT_EQ(s.block(L10)->from_size, Number{std::int64_t{16}});
+    EXPECT_EQ(s.block(L10)->font, "Georgia");
+    EXPECT_EQ(s.blocks.size(), 2u);
+
+    const std::string saved = settings_to_text(s);
+    EXPECT_EQ(saved.find("A4"), std::string::npos);
+    const std::string block_tail = crlf(R"J(      "font": "Georgia",
+      "zeta": [
+        1,
+        {
+          "k": null
+        },
+        []
+      ],
+      "alpha": 100.0,
+      "empty": {}
+    },)J");
+    EXPECT_NE(saved.find(block_tail), std::string::npos) << saved;
+    const std::string top_tail = crlf(R"J(  },
+  "window": {
+    "w": 3
+  },
+  "flag": true
+})J");
+    EXPECT_TRUE(saved.ends_with(top_tail)) << saved;
+    EXPECT_EQ(saved.find("\"printer\""), 5u);
+    EXPECT_EQ(settings_to_text(parse_settings(saved)), saved);
+}
+
+TEST(SettingsLoad, NonAsciiTextReadBack) {
+    Settings s = parse_settings(R"J({"blocks": {"#10 (9.5 x 4.125)": {"to_text": "Caf\u00e9\nl\u2019\u00c9glise \ud83d\ude00"}}})J");
+    EXPECT_EQ(s.block(L10)->to_text, "Caf\xc3\xa9\nl\xe2\x80\x99\xc3\x89glise \xf0\x9f\x98\x80");
+}
+
+TEST(SettingsLoad, ValuesOfAnotherShapeFallBackOneByOne) {
+    struct Row { const char* text; const char* why; };
+    const Row whole_defaults[] = {
+        {"[1, 2]", "top-level array"},
+        {"\"text\"", "top-level string"},
+        {"null", "top-level null"},
+        {R"J({"blocks": [], "envelope": 7})J", "blocks array, envelope number"},
+        {R"J({"blocks": {"#10 (9.5 x 4.125)": "x", "6-3/4 (6.5 x 3.625)": []}})J", "blocks not objects"},
+        {R"J({"printer": 5, "envelope": "A4"})J", "printer number, unknown label"},
+        {R"J({"blocks": {"#10 (9.5 x 4.125)": {"from_text": 5, "from_size": "12", "from_x": true,
+             "to_text": null, "to_size": [], "to_y": {}, "font": 3}}})J", "fields of other kinds"},
+    };
+    for (const Row& r : whole_defaults) EXPECT_EQ(parse_settings(r.text), DEFAULTS()) << r.why;
+
+    Settings s = parse_settings(R"J({"printer": ["x"], "other": 1,
+        "blocks": {"#10 (9.5 x 4.125)": {"to_x": "far", "to_y": 2.5, "note": "kept"}}})J");
+    EXPECT_EQ(s.printer, "");
+    EXPECT_EQ(s.block(L10)->to_x, Number{3.9});
+    EXPECT_EQ(s.block(L10)->to_y, Number{2.5});
+    EXPECT_EQ(s.block(L10)->extra["note"], "kept");
+    EXPECT_EQ(s.extra["other"], 1);
+}
+
+TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
+    Settings s = parse_settings(R"J({"printer": "NaN Infinity", "limit": -Infinity,
+        "blocks": {"#10 (9.5 x 4.125)": {"from_x": NaN, "to_y": Infinity, "from_y": 0.5,
+                                         "list": [NaN, 1]}}})J");
+    EXPECT_EQ(s.printer, "NaN Infinity");
+    EXPECT_EQ(s.block(L10)->from_x, Number{0.25});
+    EXPECT_EQ(s.block(L10)->to_y, Number{1.8});
+    EXPECT_EQ(s.block(L10)->from_y, Number{0.5});
+    EXPECT_TRUE(s.extra["limit"].is_null());
+    const std::string saved = settings_to_text(s);
+    EXPECT_EQ(saved.find("NaN,"), std::string::npos);
+    EXPECT_EQ(saved.find("Infinity,"), std::string::npos);
+    EXPECT_EQ(parse_settings(saved), s);
+}
+
+TEST(SettingsLoad, NonFiniteNumbersAreNeverWritten) {
+    Settings s = DEFAULTS();
+    s.blocks[0].second.from_x = std::nan("");
+    s.blocks[0].second.to_y = INFINITY;
+    const std::string saved = settings_to_text(s);
+    EXPECT_NE(saved.find("\"from_x\": null"), std::string::npos);
+    EXPECT_EQ(parse_settings(saved).blocks[0].second.from_x, Number{0.25});
+}
+
+TEST(SettingsLoad, DeepNestingIsInvalidBeyondTheLimit) {
+    auto nested = [](int depth) {
+        return R"J({"deep": )J" + std::string(static_cast<std::size_t>(depth), '[') +
+               std::string(static_cast<std::size_t>(depth), ']') + "}";
+    };
+    Settings kept = parse_settings(nested(detail::MAX_DEPTH - 1));
+    EXPECT_TRUE(kept.extra.contains("deep"));
+    EXPECT_EQ(parse_settings(settings_to_text(kept)), kept);
+    EXPECT_EQ(parse_settings(nested(detail::MAX_DEPTH)), DEFAULTS());
+    EXPECT_EQ(parse_settings(nested(1'000'000)), DEFAULTS());
+    // Brackets inside strings are text, not nesting.
+    EXPECT_EQ(parse_settings(R"J({"printer": ")J" + std::string(5000, '[') + "\"}").printer.size(), 5000u);
+}
+
+TEST(SettingsLoad, IntegersBeyondSixtyFourBitsNeverWrap) {
+    Settings s = parse_settings(R"J({"big": 18446744073709551615, "huge": 100000000000000000000,
+        "blocks": {"#10 (9.5 x 4.125)": {"from_size": 100000000000000000000,
+                                         "to_size": -9223372036854775809,
+                                         "from_x": 9223372036854775807}}})J");
+    const Block& b = *s.block(L10);
+    EXPECT_EQ(b.from_size, Number{1e20});
+    EXPECT_EQ(b.to_size, Number{-9223372036854775808.0});
+    EXPECT_EQ(b.from_x, Number{std::int64_t{INT64_MAX}});
+    const std::string saved = settings_to_text(s);
+    EXPECT_NE(saved.find("\"big\": 18446744073709551615"), std::string::npos);
+    EXPECT_NE(saved.find("\"huge\": 1e+20"), std::string::npos);
+    EXPECT_NE(saved.find("\"from_size\": 1e+20"), std::string::npos);
+}
