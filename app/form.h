@@ -1,0 +1,54 @@
+// The form as plain strings, and the conversions between it and a layout block. No Qt here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "block.h"
+
+namespace posquill {
+
+// What the form shows: both address texts, the font box's text and the six number fields,
+// all UTF-8, exactly as typed.
+struct Form {
+    std::string from_text;
+    std::string from_size;
+    std::string from_x;
+    std::string from_y;
+    std::string to_text;
+    std::string to_size;
+    std::string to_x;
+    std::string to_y;
+    std::string font;
+
+    bool operator==(const Form&) const = default;
+};
+
+// A decimal number: optional blanks, optional sign, digits with at most one point, an
+// optional exponent, optional blanks. Only ASCII digits count. Words such as inf or nan and
+// numbers beyond the double range give nothing, so the block never holds a non-finite
+// value; a number too small for a double gives zero, as the nearest value.
+std::optional<double> parse_number(std::string_view text);
+
+// A point size as the block keeps it once gathered: the parsed number truncated toward zero.
+// Nothing when the text does not parse or the whole part does not fit 32 bits.
+std::optional<std::int64_t> parse_size(std::string_view text);
+
+// A position as the form shows it: fixed-point, exactly two decimals, the exact binary
+// value rounded half to even (0.125 -> 0.12, 0.375 -> 0.38, -0.001 -> -0.00).
+std::string format_position(double inches);
+
+// Form to block: texts and font first, then the six numbers; a field that does not parse
+// leaves that field of the block as it was and the rest are still taken.
+void gather_form(const Form& form, Block& block);
+
+// Block to form: sizes in their plain text, positions with two decimals.
+Form push_form(const Block& block);
+
+// Gives every catalogue label a block (the factory one where it is missing), so the window
+// always finds the block of the size it shows.
+void ensure_catalogue_blocks(Settings& settings);
+
+}  // namespace posquill

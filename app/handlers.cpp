@@ -1,0 +1,100 @@
+// The commands behind the window's events: redraw, drag end, save, print.
+#include <QEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include "main_window.h"
+#include "preview_canvas.h"
+#include "settings_file.h"
+#include "style.h"
+
+namespace posquill {
+
+namespace {
+
+QString qstr(const std::string& s) { return QString::fromStdString(s); }
+
+const Envelope& envelope_of(const TextVar& env_var) {
+    const Envelope* env = find_envelope(env_var.str());
+    return env ? *env : ENVELOPES[0];
+}
+
+}  // namespace
+
+void MainWindow::show_error(const QString& title, const QString& message) {
+    QMessageBox::critical(this, title, message);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && (watched == txt_from || watched == txt_to))
+        draw_preview();
+    else if (event->type() == QEvent::FocusOut && entries_.contains(watched))
+        draw_preview();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::draw_preview() {
+    gather_block();
+    canvas->draw(current_block(), envelope_of(env_var));
+    status_var.set(QStringLiteral("Drag an address on the preview to reposition it."));
+}
+
+void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
+                                    const QString& y_text) {
+    if (tag == QLatin1String("from")) {
+        from_x_var.set(x_text);
+        from_y_var.set(y_text);
+    } else if (tag == QLatin1String("to")) {
+        to_x_var.set(x_text);
+        to_y_var.set(y_text);
+    } else {
+        return;
+    }
+    gather_block();
+}
+
+void MainWindow::save_settings() {
+    gather_block();
+    settings_.printer = printer_var.str();
+    settings_.envelope = env_var.str();
+    std::optional<std::string> failure;
+    try {
+        failure = save_settings_file(settings_file(home_), settings_);
+    } catch (const std::exception& ex) {
+        failure = ex.what();
+    }
+    if (failure)
+        show_error(QLatin1String(APP_NAME),
+                   QStringLiteral("Could not save settings:\n") + qstr(*failure));
+    else
+        status_var.set(QStringLiteral("Settings saved."));
+}
+
+void MainWindow::print_envelope() {
+    if (!hooks_.have_win32 || !hooks_.print) {
+        show_error(QLatin1String(APP_NAME),
+                   QStringLiteral("Windows printing support is not installed."));
+        return;
+    }
+    gather_block();
+    const Block& block = current_block();
+    const Envelope& env = envelope_of(env_var);
+    const std::string printer = printer_var.str();
+    if (printer.empty()) {
+        show_error(QLatin1String(APP_NAME), QStringLiteral("No printer selected."));
+        return;
+    }
+    std::optional<std::string> failure;
+    try {
+        failure = hooks_.print(block, env, printer);
+    } catch (const std::exception& ex) {
+        failure = ex.what();
+    }
+    if (failure)
+        show_error(QLatin1String(APP_NAME), QStringLiteral("Print failed:\n") + qstr(*failure));
+    else
+        status_var.set(QStringLiteral("Sent to printer: ") + qstr(printer));
+}
+
+}  // namespace posquill

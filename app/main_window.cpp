@@ -1,0 +1,166 @@
+// Building the main window: the start-up steps, the icon, the two factories and the
+// top, left and right frames with the status line.
+#include "main_window.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "default_printer.h"
+#include "grid_place.h"
+#include "preview_canvas.h"
+#include "settings_file.h"
+#include "style.h"
+
+namespace posquill {
+
+namespace {
+
+QString qstr(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// An editable box takes typing but fires nothing for it: no insertion into the list, no
+// completion, and no pick when the typed text happens to match an item on leaving.
+QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(editable);
+    if (editable) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
+        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+    }
+    apply_combo_look(box);
+    return box;
+}
+
+// The printer names, or none: a failing listing must not stop start-up.
+std::vector<std::string> list_printers(const PrintHooks& hooks) {
+    if (!hooks.have_win32 || !hooks.get_printers) return {};
+    try {
+        return hooks.get_printers();
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks,
+                       QWidget* parent)
+    : QWidget(parent), settings_(settings), home_(std::move(home)), hooks_(std::move(hooks)) {
+    ensure_catalogue_blocks(settings_);
+    build_gui();
+}
+
+MainWindow::~MainWindow() {
+    // Destroying the controls moves the focus; no redraw may run on a half-gone window.
+    for (QObject* watched : {static_cast<QObject*>(txt_from), static_cast<QObject*>(txt_to)})
+        if (watched) watched->removeEventFilter(this);
+    for (QLineEdit* entry : entries_) entry->removeEventFilter(this);
+}
+
+void MainWindow::build_gui() {
+    setWindowTitle(QLatin1String(WINDOW_TITLE));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(BG));
+    setPalette(p);
+    setAutoFillBackground(true);
+    set_icon();
+    use_flat_look();
+
+    auto* grid = make_grid(this, 3, 2);
+    build_top(grid);
+    build_left(grid);
+    build_right(grid);
+
+    auto* status = new QLabel(QStringLiteral("Ready."), this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setTextFormat(Qt::PlainText);
+    status->setStyleSheet(status_sheet());
+    status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_var = TextVar(status);
+    place(grid, status, 2, 0, 2, STRETCHED, {0, 0, 0, 0});
+
+    push_block();
+    draw_preview();
+}
+
+void MainWindow::set_icon() {
+    const QString path = QString::fromStdU16String(icon_path(home_).u16string());
+    QImageReader reader(path);
+    QIcon icon;
+    // An .ico holds several sizes; take each one that reads.
+    for (int i = 0; i < 64; ++i) {
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+        if (!reader.jumpToNextImage()) break;
+    }
+    if (!icon.isNull()) setWindowIcon(icon);
+}
+
+QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(label_sheet());
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(static_cast<QGridLayout*>(parent->layout()), label, row, col, 1, LEFT, {4, 2, 4, 2});
+    return label;
+}
+
+QLineEdit* MainWindow::e(QWidget* parent, TextVar& var, int row, int col, int width) {
+    auto* entry = new QLineEdit(parent);
+    entry->setStyleSheet(entry_sheet());
+    set_width_chars(entry, width);
+    var = TextVar(entry);
+    place(static_cast<QGridLayout*>(parent->layout()), entry, row, col, 1, LEFT, {4, 2, 4, 2});
+    connect(entry, &QLineEdit::returnPressed, this, &MainWindow::draw_preview);
+    entry->installEventFilter(this);  // focus leaving it redraws too
+    entries_.append(entry);
+    return entry;
+}
+
+void MainWindow::build_top(QGridLayout* root_grid) {
+    auto* top = new QWidget(this);
+    auto* grid = make_grid(top, 1, 6);
+    place(root_grid, top, 0, 0, 2, STRETCHED, {8, 8, 8, 2});
+
+    const std::vector<std::string> printers = list_printers(hooks_);
+    std::string printer = settings_.printer;
+    if (printer.empty()) printer = default_printer(printers);
+
+    lbl(top, QStringLiteral("Printer:"), 0, 0);
+    cb_printer_ = make_combo(top, true, "cb_printer");
+    for (const std::string& name : printers) cb_printer_->addItem(qstr(name));
+    set_width_chars(cb_printer_, 34);
+    printer_var = TextVar(cb_printer_);
+    printer_var.set(qstr(printer));
+    place(grid, cb_printer_, 0, 1, 1, CENTRED, {4, 0, 4, 0});
+
+    lbl(top, QStringLiteral("Envelope:"), 0, 2);
+    cb_env_ = make_combo(top, false, "cb_env");
+    for (const Envelope& env : ENVELOPES) cb_env_->addItem(qstr(env.label));
+    set_width_chars(cb_env_, 20);
+    env_var = TextVar(cb_env_);
+    // A stored label the catalogue lacks leaves the box on the first size.
+    env_var.set(qstr(settings_.envelope));
+    place(grid, cb_env_, 0, 3, 1, CENTRED, {4, 0, 4, 0});
+
+    lbl(top, QStringLiteral("Font:"), 0, 4);
+    cb_font_ = make_combo(top, true, "cb_font");
+    for (std::string_view family : FONTS) cb_font_->addItem(qstr(family));
+    set_width_chars(cb_font_, 16);
+    font_var = TextVar(cb_font_);
+    font_var.set(QString());
+    place(grid, cb_font_, 0, 5, 1, CENTRED, {4, 0, 4, 0});
+
+    connect(cb_env_, &QComboBox::activated, this, &MainWindow::on_env_change);
+    connect(cb_font_, &QComboBox::activated, this, &MainWindow::draw_preview);
+}
+
+}  // namespace posquill

@@ -1,0 +1,78 @@
+// The one main window: its controls and text variables, the form binding and the
+// commands bound to its events.
+#pragma once
+
+#include <filesystem>
+
+#include <QWidget>
+
+#include "block.h"
+#include "form.h"
+#include "print_hooks.h"
+#include "text_var.h"
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace posquill {
+
+class PreviewCanvas;
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `settings` must outlive the window; `home` is the user's home folder, where the
+    // settings file and the icon are looked for.
+    MainWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Form binding.
+    Block& current_block();
+    void gather_block();
+    void push_block();
+    void on_env_change();
+
+    // Commands.
+    virtual void draw_preview();
+    void save_settings();
+    void print_envelope();
+
+    // Text variables and named controls.
+    TextVar printer_var, env_var, font_var;
+    TextVar from_size_var, from_x_var, from_y_var, to_size_var, to_x_var, to_y_var;
+    TextVar status_var;
+    QPlainTextEdit* txt_from = nullptr;
+    QPlainTextEdit* txt_to = nullptr;
+    PreviewCanvas* canvas = nullptr;
+
+protected:
+    // Every error dialog goes through here, so tests can watch without a modal loop.
+    virtual void show_error(const QString& title, const QString& message);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build_gui();
+    void build_top(QGridLayout* root_grid);
+    void build_left(QGridLayout* root_grid);
+    void build_right(QGridLayout* root_grid);
+    void set_icon();
+    QLabel* lbl(QWidget* parent, const QString& text, int row, int col);
+    QLineEdit* e(QWidget* parent, TextVar& var, int row, int col, int width);
+
+    Form read_form() const;
+    void write_form(const Form& form);
+    void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
+
+    Settings& settings_;
+    std::filesystem::path home_;
+    PrintHooks hooks_;
+    QComboBox* cb_printer_ = nullptr;
+    QComboBox* cb_env_ = nullptr;
+    QComboBox* cb_font_ = nullptr;
+    QList<QLineEdit*> entries_;
+};
+
+}  // namespace posquill

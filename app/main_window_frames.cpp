@@ -1,0 +1,117 @@
+// The left frame (both addresses, their numbers, the buttons and the loading note) and
+// the right frame (the preview).
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "grid_place.h"
+#include "main_window.h"
+#include "preview_canvas.h"
+#include "style.h"
+
+namespace posquill {
+
+namespace {
+
+QLabel* heading(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(heading_sheet());
+    label->setFont(heading_font());
+    return label;
+}
+
+QPlainTextEdit* address_box(QWidget* parent, const char* name) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setStyleSheet(text_box_sheet());
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    set_size_chars(box, 34, 4);
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& sheet) {
+    auto* b = new QPushButton(text, parent);
+    b->setStyleSheet(sheet);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+constexpr const char* LOADING_NOTE =
+    "Brother HL-L2370DW: load one envelope in the front manual feed slot,\n"
+    "print side UP, top (return-address) edge feeding in first / on the left.\n"
+    "If output is upside down, rotate the envelope 180 degrees in the slot.";
+
+}  // namespace
+
+void MainWindow::build_left(QGridLayout* root_grid) {
+    auto* left = new QWidget(this);
+    auto* grid = make_grid(left, 8, 6);
+    place(root_grid, left, 1, 0, 1, TOP_LEFT, {8, 4, 8, 4});
+
+    struct Address {
+        const char* title;
+        const char* box_name;
+        QPlainTextEdit** box;
+        TextVar *size, *x, *y;
+        const char* names[3];
+        int row;
+        QMargins heading_margins;
+    };
+    const Address addresses[] = {
+        {"RETURN ADDRESS (From)", "txt_from", &txt_from, &from_size_var, &from_x_var,
+         &from_y_var, {"from_size", "from_x", "from_y"}, 0, {0, 0, 0, 0}},
+        {"TO ADDRESS", "txt_to", &txt_to, &to_size_var, &to_x_var, &to_y_var,
+         {"to_size", "to_x", "to_y"}, 3, {0, 12, 0, 0}},
+    };
+    for (const Address& a : addresses) {
+        place(grid, heading(left, QLatin1String(a.title)), a.row, 0, 6, LEFT, a.heading_margins);
+        *a.box = address_box(left, a.box_name);
+        place(grid, *a.box, a.row + 1, 0, 6, LEFT, {0, 2, 0, 2});
+        (*a.box)->installEventFilter(this);  // any key released in it redraws
+
+        lbl(left, QStringLiteral("Size (pt):"), a.row + 2, 0);
+        e(left, *a.size, a.row + 2, 1, 5)->setObjectName(QLatin1String(a.names[0]));
+        lbl(left, QStringLiteral("X (in):"), a.row + 2, 2);
+        e(left, *a.x, a.row + 2, 3, 6)->setObjectName(QLatin1String(a.names[1]));
+        lbl(left, QStringLiteral("Y (in):"), a.row + 2, 4);
+        e(left, *a.y, a.row + 2, 5, 6)->setObjectName(QLatin1String(a.names[2]));
+    }
+
+    auto* btns = new QWidget(left);
+    auto* btn_grid = make_grid(btns, 1, 2);
+    place(grid, btns, 6, 0, 6, LEFT, {0, 16, 0, 4});
+    auto* save = button(btns, QStringLiteral("Save Settings"), save_button_sheet());
+    save->setObjectName(QStringLiteral("save_button"));
+    place(btn_grid, save, 0, 0, 1, CENTRED, {0, 0, 8, 0});
+    auto* print = button(btns, QStringLiteral("PRINT ENVELOPE"), print_button_sheet());
+    print->setObjectName(QStringLiteral("print_button"));
+    place(btn_grid, print, 0, 1, 1, CENTRED, {0, 0, 0, 0});
+    connect(save, &QPushButton::clicked, this, &MainWindow::save_settings);
+    connect(print, &QPushButton::clicked, this, &MainWindow::print_envelope);
+
+    auto* note = new QLabel(QLatin1String(LOADING_NOTE), left);
+    note->setObjectName(QStringLiteral("loading_note"));
+    note->setTextFormat(Qt::PlainText);
+    note->setStyleSheet(label_sheet());
+    note->setFont(loading_note_font());
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(grid, note, 7, 0, 6, LEFT, {0, 10, 0, 0});
+}
+
+void MainWindow::build_right(QGridLayout* root_grid) {
+    auto* right = new QWidget(this);
+    auto* grid = make_grid(right, 2, 1);
+    place(root_grid, right, 1, 1, 1, TOP_LEFT, {8, 4, 8, 4});
+
+    place(grid, heading(right, QStringLiteral("PREVIEW  (drag addresses to move)")), 0, 0, 1,
+          LEFT, {0, 0, 0, 0});
+    canvas = new PreviewCanvas(right);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    place(grid, canvas, 1, 0, 1, CENTRED, {0, 4, 0, 4});
+    connect(canvas, &PreviewCanvas::address_dropped, this, &MainWindow::on_address_dropped);
+}
+
+}  // namespace posquill

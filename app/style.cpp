@@ -1,0 +1,97 @@
+// The looks of the window's controls: style sheets, fonts, the combo palette and widths.
+#include "style.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace posquill {
+
+QString label_sheet() {
+    return QStringLiteral("QLabel { background: %1; color: %2; }").arg(BG, FG_DIM);
+}
+QString heading_sheet() {
+    return QStringLiteral("QLabel { background: %1; color: %2; }").arg(BG, FG);
+}
+QString entry_sheet() {
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 1px; }")
+        .arg(FIELD_BG, FG);
+}
+QString text_box_sheet() {
+    return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }")
+        .arg(FIELD_BG, FG);
+}
+QString save_button_sheet() {
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                          " padding: 4px 12px; }")
+        .arg(SAVE_BG, FG);
+}
+QString print_button_sheet() {
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
+                          " padding: 4px 16px; }")
+        .arg(PRINT_BG, PRINT_FG);
+}
+QString status_sheet() {
+    return QStringLiteral("QLabel { background: %1; color: %2; padding: 0px 8px; }")
+        .arg(STATUS_BG, FG_DIM);
+}
+
+QFont heading_font() {
+    QFont f(QStringLiteral("Segoe UI"), 9);
+    f.setBold(true);
+    return f;
+}
+QFont loading_note_font() { return QFont(QStringLiteral("Segoe UI"), 8); }
+
+void use_flat_look() {
+    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0)
+        return;
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(fusion);
+}
+
+void apply_combo_look(QComboBox* box) {
+    QPalette p = box->palette();
+    const QColor field(FIELD_BG), text(FG);
+    for (auto role : {QPalette::Base, QPalette::Button, QPalette::Window, QPalette::AlternateBase})
+        p.setColor(role, field);
+    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
+        p.setColor(role, text);
+    p.setColor(QPalette::Highlight, QColor(SAVE_BG));
+    p.setColor(QPalette::HighlightedText, QColor(PRINT_FG));
+    box->setPalette(p);
+}
+
+// Each widget's own size hint already holds its frame, padding and arrow; only the text
+// part is swapped for the wanted number of "0" characters.
+void set_width_chars(QLineEdit* entry, int chars) {
+    const QFontMetrics fm(entry->font());
+    const int text = fm.horizontalAdvance(QLatin1Char('x')) * 17;  // QLineEdit's own hint
+    entry->setFixedWidth(entry->sizeHint().width() - text +
+                         fm.horizontalAdvance(QLatin1Char('0')) * chars);
+}
+
+void set_width_chars(QComboBox* box, int chars) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(chars);
+    const QFontMetrics fm(box->font());
+    const int text = fm.horizontalAdvance(QLatin1Char('X')) * chars;  // QComboBox's own hint
+    box->setFixedWidth(box->sizeHint().width() - text +
+                       fm.horizontalAdvance(QLatin1Char('0')) * chars);
+}
+
+void set_size_chars(QPlainTextEdit* box, int chars, int lines) {
+    box->ensurePolished();
+    const QFontMetrics fm(box->font());
+    const int frame = 2 * box->frameWidth();
+    const int margin = 2 * static_cast<int>(box->document()->documentMargin());
+    box->setFixedSize(fm.horizontalAdvance(QLatin1Char('0')) * chars + margin + frame,
+                      fm.lineSpacing() * lines + margin + frame);
+}
+
+}  // namespace posquill

@@ -1,0 +1,51 @@
+// The window's fixed texts, colours, fonts and the looks of its controls.
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace posquill {
+
+inline constexpr const char* APP_NAME = "Posquill";
+inline constexpr const char* WINDOW_TITLE = "Brindlewick - Posquill v1.1";
+
+inline constexpr const char* BG = "#202020";
+inline constexpr const char* FG = "#e0e0e0";
+inline constexpr const char* FG_DIM = "#909090";
+inline constexpr const char* FIELD_BG = "#303030";
+inline constexpr const char* SAVE_BG = "#404040";
+inline constexpr const char* PRINT_BG = "#2d6a2d";
+inline constexpr const char* PRINT_FG = "#ffffff";
+inline constexpr const char* STATUS_BG = "#181818";
+
+// Sheets for one widget each; a sheet set on the whole window would also reach the
+// line edits inside the editable combo boxes.
+QString label_sheet();           // small field labels and the loading note
+QString heading_sheet();         // the three headings
+QString entry_sheet();           // the six number entries
+QString text_box_sheet();        // the two address boxes
+QString save_button_sheet();
+QString print_button_sheet();
+QString status_sheet();
+
+QFont heading_font();       // "Segoe UI" 9 point bold, or the system's stand-in
+QFont loading_note_font();  // "Segoe UI" 8 point
+
+// Switches the application to the flat built-in look where that style exists; silently
+// keeps the current one otherwise.
+void use_flat_look();
+// Field and text colours of a combo box, through its palette so the drop-down arrow and
+// the popup keep the built-in look.
+void apply_combo_look(QComboBox* box);
+
+// Fixed widths counted in characters of the widget's font (its "0" as the average).
+void set_width_chars(QLineEdit* entry, int chars);
+void set_width_chars(QComboBox* box, int chars);
+void set_size_chars(QPlainTextEdit* box, int chars, int lines);
+
+}  // namespace posquill
