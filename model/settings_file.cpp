@@ -218,6 +218,11 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
         fs::remove(tmp, ec);
         return error;
     }
+    // A save that was killed part-way leaves its temporary file; the next good save
+    // clears such leftovers.
+    const std::string stem = path_text(file.filename()) + ".tmp";
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (path_text(entry.path().filename()).starts_with(stem)) fs::remove(entry.path(), ec);
     return std::nullopt;
 }
 

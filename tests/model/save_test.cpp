@@ -1,11 +1,13 @@
 // Loading from disk, the settings location, and saves that fail part-way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "block.h"
@@ -89,6 +91,17 @@ TEST_F(SettingsDisk, SaveCreatesTheFoldersAndLoadReadsItBack) {
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(SettingsDisk, LeftoversOfAKilledSaveAreClearedByTheNextSave) {
+    const fs::path file = settings_file(home);
+    write(settings_dir(home) / "settings.json.tmp4242-0", "{\"printer\": ");
+    write(settings_dir(home) / "notes.txt", "mine");
+    ASSERT_EQ(save_settings_file(file, edited()), std::nullopt);
+    auto entries = folder_entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"notes.txt", "settings.json"}));
+    EXPECT_EQ(load_settings(file), edited());
+}
+
 TEST_F(SettingsDisk, FolderPathTakenByAFileFailsWithTheSystemMessage) {
     write(settings_dir(home), "not a folder");
     auto error = save_settings_file(settings_file(home), DEFAULTS());
@@ -119,12 +132,26 @@ TEST_F(SettingsDisk, AFailureMidWriteLeavesTheFormerFileWhole) {
 }
 
 TEST_F(SettingsDisk, ReadOnlyFolderFailsAndKeepsTheFormerFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     const fs::path file = settings_file(home);
     ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
-    fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec);
-    auto error = save_settings_file(file, edited());
-    ASSERT_TRUE(error.has_value());
-    EXPECT_NE(error->find("Permission denied"), std::string::npos) << *error;
+    fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+    for (fs::path p = settings_dir(home).parent_path(); p != home.parent_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+
+    // Root ignores folder permissions, so as root the save runs as an unprivileged user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        auto error = save_settings_file(file, edited());
+        ::_exit(!error ? 1 : error->find("Permission denied") == std::string::npos ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: another message, 3: no setuid";
     EXPECT_EQ(load_settings(file), DEFAULTS());
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
 }
