@@ -1,0 +1,101 @@
+// The few Windows spooler and GDI operations printing needs, behind one narrow interface so the
+// print logic runs against the real spooler on Windows and against a fake in tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "dev_mode.h"
+
+namespace posquill {
+
+// What went wrong, in words the user can read (for a failed Windows call, the system's message).
+struct Failure {
+    std::string text;
+};
+
+// A value or the failure that stopped it; a small stand-in for std::expected.
+template <class T> class Result {
+  public:
+    Result(T value) : v_(std::move(value)) {}
+    Result(Failure failure) : v_(std::move(failure)) {}
+
+    explicit operator bool() const { return v_.index() == 0; }
+    const T& operator*() const { return std::get<0>(v_); }
+    T& operator*() { return std::get<0>(v_); }
+    const T* operator->() const { return &std::get<0>(v_); }
+    const Failure& failure() const { return std::get<1>(v_); }
+
+  private:
+    std::variant<T, Failure> v_;
+};
+
+struct Done {};
+using Outcome = Result<Done>;
+
+// Opaque handles; only the implementation that made one knows what it stands for.
+enum class PrinterHandle : std::uintptr_t {};
+enum class DcHandle : std::uintptr_t {};
+enum class FontHandle : std::uintptr_t {};
+
+// Room in LOGFONT's face-name field, terminator included.
+inline constexpr std::size_t FACE_NAME_UNITS = 32;
+
+// The LOGFONT fields the job gives; every other field is zero.
+struct LogFont {
+    std::int32_t height = 0;
+    std::int32_t weight = 0;
+    std::array<char16_t, FACE_NAME_UNITS> face{};  // always NUL-terminated
+
+    bool operator==(const LogFont&) const = default;
+};
+
+// The level-2 printer information the job and the probe read.
+struct PrinterInfo2 {
+    std::string port_name;
+    DevMode dev_mode;  // empty when the printer carries none
+};
+
+// Windows' own constant names are macros there, so they live in win_constants.h, which the
+// Windows implementation does not include.
+// Names go in and out as UTF-8; drawn text and face names are UTF-16 already, so their
+// length is counted in the units the spooler counts.
+class PrintApi {
+  public:
+    virtual ~PrintApi() = default;
+
+    virtual Result<std::vector<std::string>> enum_printers(std::uint32_t flags) = 0;  // level 1
+    virtual Result<PrinterHandle> open_printer(const std::string& name) = 0;
+    virtual Result<PrinterInfo2> get_printer(PrinterHandle printer) = 0;  // level 2
+    virtual Outcome close_printer(PrinterHandle printer) = 0;
+    virtual Result<std::vector<std::uint16_t>> device_capabilities_papers(const std::string& device,
+                                                                          const std::string& port) = 0;
+    // DocumentProperties with mode 0: the size in bytes of the driver's complete device mode.
+    virtual Result<std::size_t> document_properties_size(PrinterHandle printer,
+                                                         const std::string& name) = 0;
+    // DocumentProperties with DM_IN_BUFFER | DM_OUT_BUFFER, the one buffer serving as both.
+    virtual Outcome document_properties(PrinterHandle printer, const std::string& name,
+                                        DevMode& dev_mode) = 0;
+
+    virtual Result<DcHandle> create_dc(const std::string& driver, const std::string& device,
+                                       const DevMode& dev_mode) = 0;
+    virtual int get_device_caps(DcHandle dc, int index) = 0;
+    virtual Outcome start_doc(DcHandle dc, const std::string& doc_name) = 0;
+    virtual Outcome start_page(DcHandle dc) = 0;
+    virtual void set_bk_mode(DcHandle dc, int mode) = 0;
+    virtual Result<FontHandle> create_font_indirect(const LogFont& font) = 0;
+    virtual Outcome select_object(DcHandle dc, FontHandle font) = 0;
+    virtual Outcome text_out(DcHandle dc, std::int32_t x, std::int32_t y,
+                             const std::u16string& text) = 0;
+    virtual Outcome end_page(DcHandle dc) = 0;
+    virtual Outcome end_doc(DcHandle dc) = 0;
+    virtual Outcome abort_doc(DcHandle dc) = 0;
+    virtual Outcome delete_dc(DcHandle dc) = 0;
+    virtual Outcome delete_object(FontHandle font) = 0;
+};
+
+}  // namespace posquill

@@ -1,0 +1,174 @@
+// The print job over the spooler interface: device mode, context, document, the two addresses.
+#include "print_job.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "print_layout.h"
+#include "printers.h"
+#include "win_constants.h"
+
+namespace posquill {
+
+namespace {
+
+constexpr const char* DRIVER = "WINSPOOL";
+constexpr const char* DOC_PREFIX = "Envelope - ";
+constexpr double TENTHS_MM_PER_INCH = 254.0;
+// What Windows itself says of a printer name it cannot use.
+constexpr const char* INVALID_NAME = "The printer name is invalid.";
+
+// A paper extent in tenths of a millimetre: the whole part of inches * 254.
+bool tenths_mm(double inches, std::int16_t& out) {
+    const double v = std::trunc(inches * TENTHS_MM_PER_INCH);
+    if (!std::isfinite(v) || v < 0 || v > std::numeric_limits<std::int16_t>::max())
+        return false;
+    out = static_cast<std::int16_t>(v);
+    return true;
+}
+
+// Steps 7 to 14 on an open printer: the printer's own device mode, changed for this job
+// and validated by the driver, in a buffer as large as the driver's complete device mode.
+Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope& env,
+                             const std::string& printer) {
+    auto info = api.get_printer(handle);
+    if (!info)
+        return info.failure();
+    if (!info->dev_mode.usable())
+        return Failure{"The printer's settings hold no device mode."};
+    auto needed = api.document_properties_size(handle, printer);
+    if (!needed)
+        return needed.failure();
+    DevMode dm = std::move(info->dev_mode);
+    dm.reserve_bytes(*needed);
+
+    dm.set_orientation(DMORIENT_LANDSCAPE);
+    dm.set_default_source(DMBIN_MANUAL);
+    dm.add_fields(DM_ORIENTATION | DM_DEFAULTSOURCE);
+    if (driver_supports_paper(api, printer, env.paper_code)) {
+        dm.set_paper_size(static_cast<std::int16_t>(env.paper_code));
+        dm.add_fields(DM_PAPERSIZE);
+    } else {
+        // Paper is described upright: the short side across the paper path, the long along it.
+        std::int16_t width = 0;
+        std::int16_t length = 0;
+        if (!tenths_mm(env.h_in, width) || !tenths_mm(env.w_in, length))
+            return Failure{"The envelope's size cannot be given to the printer driver."};
+        dm.set_paper_size(DMPAPER_USER);
+        dm.set_paper_width(width);
+        dm.set_paper_length(length);
+        dm.add_fields(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
+    }
+    if (auto done = api.document_properties(handle, printer, dm); !done)
+        return done.failure();
+    return dm;
+}
+
+// Steps 6 to 15: the printer is closed on every path, and a failed close is the failure told.
+Result<DevMode> prepare_dev_mode(PrintApi& api, const Envelope& env, const std::string& printer) {
+    auto handle = api.open_printer(printer);
+    if (!handle)
+        return handle.failure();
+    auto dm = job_dev_mode(api, *handle, env, printer);
+    if (auto closed = api.close_printer(*handle); !closed)
+        return closed.failure();
+    return dm;
+}
+
+// What a document holds open while it is drawn, so a failure can release it.
+struct OpenDoc {
+    DcHandle dc;
+    bool started = false;
+    std::vector<FontHandle> fonts;
+};
+
+Outcome draw_address(PrintApi& api, OpenDoc& doc, const AddressLayout& a) {
+    auto font = api.create_font_indirect(a.font);
+    if (!font)
+        return font.failure();
+    doc.fonts.push_back(*font);
+    if (auto selected = api.select_object(doc.dc, *font); !selected)
+        return selected;
+    std::int64_t top = a.y_px;  // every top was checked to fit 32 bits
+    for (const auto& line : a.lines) {
+        if (auto drawn = api.text_out(doc.dc, a.x_px, static_cast<std::int32_t>(top), line); !drawn)
+            return drawn;
+        top += a.line_h;
+    }
+    return Done{};
+}
+
+// Steps 17 to 22 on a fresh context.
+Outcome draw_document(PrintApi& api, OpenDoc& doc, const Block& block, const Envelope& env) {
+    DeviceValues device;
+    device.dpi_x = api.get_device_caps(doc.dc, LOGPIXELSX);
+    device.dpi_y = api.get_device_caps(doc.dc, LOGPIXELSY);
+    device.off_x = api.get_device_caps(doc.dc, PHYSICALOFFSETX);
+    device.off_y = api.get_device_caps(doc.dc, PHYSICALOFFSETY);
+
+    // Laid out before the document starts, so numbers that cannot be printed leave no
+    // aborted job behind in the spooler.
+    auto from = layout_address({"From", block.from_text, block.from_size, block.from_x, block.from_y},
+                               block.font, device);
+    if (!from)
+        return from.failure();
+    auto to = layout_address({"To", block.to_text, block.to_size, block.to_x, block.to_y},
+                             block.font, device);
+    if (!to)
+        return to.failure();
+
+    if (auto started = api.start_doc(doc.dc, DOC_PREFIX + std::string(env.label)); !started)
+        return started;
+    doc.started = true;
+    if (auto page = api.start_page(doc.dc); !page)
+        return page;
+    api.set_bk_mode(doc.dc, TRANSPARENT);
+    if (auto drawn = draw_address(api, doc, *from); !drawn)
+        return drawn;
+    if (auto drawn = draw_address(api, doc, *to); !drawn)
+        return drawn;
+    if (auto page = api.end_page(doc.dc); !page)
+        return page;
+    if (auto ended = api.end_doc(doc.dc); !ended)
+        return ended;
+    doc.started = false;
+    return Done{};
+}
+
+// Fonts go only once the context is gone: a font must not be deleted while selected.
+void release_fonts(PrintApi& api, const OpenDoc& doc) {
+    for (FontHandle font : doc.fonts)
+        api.delete_object(font);
+}
+
+}  // namespace
+
+std::optional<std::string> print_job(PrintApi& api, const Block& block, const Envelope& env,
+                                     const std::string& printer) {
+    // Windows would read a name with a NUL as the printer named by its first part.
+    if (printer.find('\0') != std::string::npos)
+        return INVALID_NAME;
+    auto dm = prepare_dev_mode(api, env, printer);
+    if (!dm)
+        return dm.failure().text;
+
+    auto dc = api.create_dc(DRIVER, printer, *dm);
+    if (!dc)
+        return dc.failure().text;
+    OpenDoc doc{*dc, false, {}};
+    auto drawn = draw_document(api, doc, block, env);
+    if (!drawn && doc.started)
+        api.abort_doc(doc.dc);  // the drawing failure is the one told, not this clean-up's
+    // If the context cannot be deleted, its selected font cannot safely be either.
+    auto deleted = api.delete_dc(doc.dc);
+    if (deleted)
+        release_fonts(api, doc);
+    if (!drawn)
+        return drawn.failure().text;
+    if (!deleted)
+        return deleted.failure().text;
+    return std::nullopt;
+}
+
+}  // namespace posquill

@@ -1,0 +1,347 @@
+// The envelope print job against the fake spooler: geometry, paper, failures and clean-up.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "fake_print_api.h"
+#include "print_job.h"
+#include "utf16.h"
+#include "win_constants.h"
+
+namespace posquill {
+namespace {
+
+const Envelope& ENV10 = ENVELOPES[0];
+const Envelope& ENV_PERSONAL = ENVELOPES[1];
+
+struct PrintJobTest : testing::Test {
+    FakePrintApi api;
+    FakePrinter& printer = api.add_printer("Office");
+
+    std::optional<std::string> print(const Block& block, const Envelope& env,
+                                     const std::string& name = "Office") {
+        return print_job(api, block, env, name);
+    }
+    // The job left nothing open and did nothing a spooler would refuse.
+    void expect_clean() {
+        EXPECT_EQ(api.open_handles(), 0u);
+        EXPECT_TRUE(api.misuse.empty()) << api.misuse.front();
+    }
+};
+
+struct Worked {
+    const Envelope* env;
+    std::int32_t from_height, to_height;
+    std::int32_t from_x, to_x;
+    std::vector<std::int32_t> from_tops, to_tops;
+};
+
+TEST_F(PrintJobTest, WorkedExampleForBothEnvelopes) {
+    const Worked cases[] = {
+        {&ENV10, -83, -100, 50, 2240, {75, 179, 283}, {1005, 1130, 1255}},
+        {&ENV_PERSONAL, -75, -91, 20, 1340, {45, 138, 231}, {825, 939, 1053}},
+    };
+    for (const auto& c : cases) {
+        FakePrintApi fresh;
+        fresh.add_printer("Office");
+        const Block block = default_block(c.env->label);
+        ASSERT_EQ(print_job(fresh, block, *c.env, "Office"), std::nullopt);
+
+        ASSERT_EQ(fresh.fonts.size(), 2u);
+        EXPECT_EQ(fresh.fonts[0].height, c.from_height);
+        EXPECT_EQ(fresh.fonts[1].height, c.to_height);
+        EXPECT_EQ(std::u16string(fresh.fonts[0].face.data()), u"Arial");
+        ASSERT_EQ(fresh.texts.size(), 6u);
+        const std::u16string lines[] = {u"Your Name",      u"123 Main St",    u"Fernhollow, ST 00000",
+                                        u"Recipient Name", u"456 Elm Street", u"Anytown, ST 00000"};
+        for (std::size_t i = 0; i < 6; ++i) {
+            const FakeText& t = fresh.texts[i];
+            const bool from = i < 3;
+            EXPECT_EQ(t.text, lines[i]);
+            EXPECT_EQ(t.count, lines[i].size());
+            EXPECT_EQ(t.x, from ? c.from_x : c.to_x) << i;
+            EXPECT_EQ(t.y, from ? c.from_tops[i] : c.to_tops[i - 3]) << i;
+            EXPECT_EQ(t.font.height, from ? c.from_height : c.to_height) << i;
+        }
+        EXPECT_EQ(fresh.doc_names, std::vector<std::string>{"Envelope - " + std::string(c.env->label)});
+        EXPECT_EQ(fresh.open_handles(), 0u);
+        EXPECT_TRUE(fresh.misuse.empty());
+    }
+}
+
+TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
+    printer.papers = {20};
+    ASSERT_EQ(print(default_block(ENV10.label), ENV10), std::nullopt);
+    const std::vector<std::string> expected = {
+        "OpenPrinter", "GetPrinter", "DocumentProperties",                            // 6, 7, sizing
+        "OpenPrinter", "GetPrinter", "ClosePrinter", "DeviceCapabilities",            // 11, the probe
+        "DocumentProperties", "ClosePrinter", "CreateDC",                             // 14 to 16
+        "GetDeviceCaps", "GetDeviceCaps", "GetDeviceCaps", "GetDeviceCaps",           // 17
+        "StartDoc", "StartPage", "SetBkMode",                                         // 18 to 20
+        "CreateFontIndirect", "SelectObject", "TextOut", "TextOut", "TextOut",        // From
+        "CreateFontIndirect", "SelectObject", "TextOut", "TextOut", "TextOut",        // To
+        "EndPage", "EndDoc", "DeleteDC", "DeleteObject", "DeleteObject"};
+    EXPECT_EQ(api.ops(), expected);
+    const std::vector<std::string> caps = {"88", "90", "112", "113"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(api.calls[10 + i].args[1], caps[i]);
+    EXPECT_EQ(api.calls[0].args, std::vector<std::string>{"Office"});
+    EXPECT_EQ(api.calls[9].args[0], "WINSPOOL");
+    EXPECT_EQ(api.calls[16].args[1], std::to_string(TRANSPARENT));
+    expect_clean();
+}
+
+struct PaperCase {
+    const Envelope* env;
+    std::vector<std::uint16_t> papers;
+    bool probe_fails;
+    std::int16_t paper_size, paper_width, paper_length;
+    std::uint32_t added;
+};
+
+TEST(PrintJobPaper, CodeWhenListedElseUserSizeShortSideAcrossFlagsOnlyAdded) {
+    const std::uint32_t own = DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | 0x4000;
+    const std::uint32_t turn = DM_ORIENTATION | DM_DEFAULTSOURCE;
+    const PaperCase cases[] = {
+        {&ENV10, {1, 20, 256}, false, 20, 2159, 2794, turn | DM_PAPERSIZE},
+        {&ENV_PERSONAL, {38}, false, 38, 2159, 2794, turn | DM_PAPERSIZE},
+        {&ENV10, {1, 38}, false, 256, 1047, 2413, turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
+        {&ENV_PERSONAL, {}, false, 256, 920, 1651, turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
+        {&ENV_PERSONAL, {38}, true, 256, 920, 1651, turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
+    };
+    for (const auto& c : cases) {
+        for (std::uint32_t start : {own, std::uint32_t{0x4000}}) {
+            FakePrintApi api;
+            FakePrinter& p = api.add_printer("Office");
+            p.papers = c.papers;
+            p.dev_mode = fake_dev_mode(start, 1, 2159, 2794);
+            p.driver_bytes = p.dev_mode.size() + 96;  // the driver's full mode is larger
+            if (c.probe_fails)
+                api.fail("DeviceCapabilities", "The RPC server is unavailable.");
+            ASSERT_EQ(print_job(api, default_block(c.env->label), *c.env, "Office"), std::nullopt);
+
+            ASSERT_EQ(api.dev_modes_in.size(), 1u);
+            const DevMode& in = api.dev_modes_in[0];
+            EXPECT_EQ(in.size(), p.driver_bytes);  // sized by asking the driver first
+            EXPECT_EQ(in.orientation(), DMORIENT_LANDSCAPE);
+            EXPECT_EQ(in.default_source(), DMBIN_MANUAL);
+            EXPECT_EQ(in.paper_size(), c.paper_size) << c.env->label;
+            EXPECT_EQ(in.paper_width(), c.paper_width) << c.env->label;
+            EXPECT_EQ(in.paper_length(), c.paper_length) << c.env->label;
+            EXPECT_EQ(in.fields(), start | c.added) << c.env->label;
+            // The driver's private data survives, and CreateDC gets what the driver returned.
+            EXPECT_TRUE(std::equal(p.dev_mode.bytes().begin() + DevMode::PUBLIC_BYTES,
+                                   p.dev_mode.bytes().end(),
+                                   in.bytes().begin() + DevMode::PUBLIC_BYTES));
+            ASSERT_EQ(api.dc_dev_modes.size(), 1u);
+            EXPECT_EQ(api.dc_dev_modes[0].paper_size(), c.paper_size);
+            EXPECT_EQ(api.dc_dev_modes[0].fields(), start | c.added);
+            EXPECT_EQ(api.open_handles(), 0u);
+        }
+    }
+}
+
+struct FailureCase {
+    std::string op;
+    int nth;
+    bool printer_handle_left;  // only a close that itself fails leaves its handle
+    bool context_left;
+};
+
+TEST_F(PrintJobTest, EachFailureGivesItsOwnTextAndReleasesWhatWasOpened) {
+    const FailureCase cases[] = {
+        {"OpenPrinter", 1, false, false},
+        {"GetPrinter", 1, false, false},
+        {"DocumentProperties", 1, false, false},
+        {"DocumentProperties", 2, false, false},
+        {"ClosePrinter", 2, true, false},
+        {"CreateDC", 1, false, false},
+        {"StartDoc", 1, false, false},
+        {"StartPage", 1, false, false},
+        {"CreateFontIndirect", 1, false, false},
+        {"CreateFontIndirect", 2, false, false},
+        {"SelectObject", 2, false, false},
+        {"TextOut", 1, false, false},
+        {"TextOut", 5, false, false},
+        {"EndPage", 1, false, false},
+        {"EndDoc", 1, false, false},
+        {"DeleteDC", 1, false, true},
+    };
+    for (const auto& c : cases) {
+        FakePrintApi api;
+        api.add_printer("Office").papers = {20};
+        const std::string text = c.op + " failed: Access is denied.";
+        api.fail(c.op, text, c.nth);
+        EXPECT_EQ(print_job(api, default_block(ENV10.label), ENV10, "Office"), text) << c.op;
+        EXPECT_TRUE(api.misuse.empty()) << c.op << ": " << api.misuse.front();
+
+        const std::size_t opened = api.count("OpenPrinter") - (c.op == "OpenPrinter");
+        EXPECT_EQ(api.count("ClosePrinter"), opened) << c.op;
+        const bool started = api.count("StartDoc") == 1 && c.op != "StartDoc";
+        EXPECT_EQ(api.count("AbortDoc"), started && api.count("EndDoc") == 0 ? 1u : (c.op == "EndDoc"))
+            << c.op;
+        // The fonts are released only once the context is gone.
+        const std::size_t fonts = api.fonts.size() - (c.op == "CreateFontIndirect");
+        EXPECT_EQ(api.count("DeleteObject"), c.context_left ? 0 : fonts) << c.op;
+        EXPECT_EQ(api.open_handles(), std::size_t{c.printer_handle_left} + (c.context_left ? 1 + fonts : 0))
+            << c.op;
+    }
+}
+
+TEST_F(PrintJobTest, AFailedCloseAfterAFailureIsTheOneTold) {
+    api.fail("GetPrinter", "GetPrinter failed.");
+    api.fail("ClosePrinter", "ClosePrinter failed.");
+    EXPECT_EQ(print(default_block(ENV10.label), ENV10), "ClosePrinter failed.");
+    EXPECT_EQ(api.count("CreateDC"), 0u);
+}
+
+TEST_F(PrintJobTest, AFailedAbortDoesNotHideTheFailureItCleansUpAfter) {
+    api.fail("TextOut", "The device is not ready.", 2);
+    api.fail("AbortDoc", "AbortDoc failed.");
+    EXPECT_EQ(print(default_block(ENV10.label), ENV10), "The device is not ready.");
+    EXPECT_EQ(api.count("DeleteDC"), 1u);
+}
+
+TEST_F(PrintJobTest, PrintersThatCannotServeTheJobFailBeforeAnyContext) {
+    FakePrinter& bare = api.add_printer("Bare");
+    bare.dev_mode = DevMode{};
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Bare", "The printer's settings hold no device mode."},
+        {"Nowhere", "The printer name is invalid."},
+        {"   ", "The printer name is invalid."},
+        // Must not open "Office", the printer its first part names.
+        {std::string("Office\0Annex", 12), "The printer name is invalid."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(print(default_block(ENV10.label), ENV10, c.name), c.text) << c.name;
+        EXPECT_EQ(api.count("CreateDC"), 0u);
+        expect_clean();
+    }
+    for (const auto& call : api.calls) {
+        if (call.op == "OpenPrinter") {
+            EXPECT_NE(call.args[0], "Office");
+        }
+    }
+}
+
+TEST_F(PrintJobTest, NumbersThatCannotBePrintedEndTheJobBeforeTheDocument) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        Number Block::*field;
+        Number value;
+    };
+    const Case cases[] = {
+        {&Block::from_x, nan},          {&Block::from_y, inf},
+        {&Block::to_x, 1e300},          {&Block::to_y, -1e18},
+        {&Block::from_size, nan},       {&Block::to_size, std::numeric_limits<std::int64_t>::min()},
+        {&Block::to_size, 1e300},       {&Block::from_x, std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const auto& c : cases) {
+        FakePrintApi fresh;
+        fresh.add_printer("Office");
+        Block block = default_block(ENV10.label);
+        block.*c.field = c.value;
+        auto failure = print_job(fresh, block, ENV10, "Office");
+        ASSERT_TRUE(failure) << number_text(c.value);
+        EXPECT_NE(failure->find("address"), std::string::npos) << *failure;
+        EXPECT_EQ(fresh.count("StartDoc"), 0u);
+        EXPECT_EQ(fresh.count("TextOut"), 0u);
+        EXPECT_EQ(fresh.count("DeleteDC"), 1u);
+        EXPECT_EQ(fresh.open_handles(), 0u);
+    }
+}
+
+TEST_F(PrintJobTest, LinesAreCutOnlyAtLineFeedsAndSizesHaveNoFloor) {
+    struct Case {
+        std::string text;
+        Number size;
+        std::vector<std::int32_t> tops;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {"a\n\nb", std::int64_t{10}, {75, 179, 283}, {u"a", u"", u"b"}},
+        {"a\n", std::int64_t{10}, {75, 179}, {u"a", u""}},
+        {"", std::int64_t{10}, {75}, {u""}},
+        {"a\rb\tc", std::int64_t{10}, {75}, {u"a\rb\tc"}},
+        {"a\nb\nc", std::int64_t{0}, {75, 75, 75}, {u"a", u"b", u"c"}},
+        {"a\nb\nc", std::int64_t{-10}, {75, -29, -133}, {u"a", u"b", u"c"}},
+        {"a\nb", 10.99, {75, 179}, {u"a", u"b"}},
+    };
+    for (const auto& c : cases) {
+        FakePrintApi fresh;
+        fresh.add_printer("Office");
+        Block block = default_block(ENV10.label);
+        block.from_text = c.text;
+        block.from_size = c.size;
+        ASSERT_EQ(print_job(fresh, block, ENV10, "Office"), std::nullopt);
+        std::vector<std::int32_t> tops;
+        std::vector<std::u16string> lines;
+        for (std::size_t i = 0; i + 3 < fresh.texts.size(); ++i) {
+            tops.push_back(fresh.texts[i].y);
+            lines.push_back(fresh.texts[i].text);
+        }
+        EXPECT_EQ(tops, c.tops) << c.text;
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+}
+
+TEST_F(PrintJobTest, TruncatesPositionsTowardZero) {
+    Block block = default_block(ENV10.label);
+    block.from_x = 0.57;
+    block.from_y = 0.57;
+    ASSERT_EQ(print(block, ENV10), std::nullopt);
+    EXPECT_EQ(api.texts[0].x, 341 - 100);
+    EXPECT_EQ(api.texts[0].y, 341 - 75);
+}
+
+TEST(PrintJobText, NonAsciiReachesTheSpoolerAsTheSameCharacters) {
+    FakePrintApi api;
+    const std::string name = "B\xC3\xBCro Drucker \xE2\x80\x94 2. Stock";  // "Büro Drucker — 2. Stock"
+    api.add_printer(name);
+    Block block = default_block(ENV10.label);
+    block.from_text = "Caf\xC3\xA9\nl\xE2\x80\x99\xC3\x89glise";
+    block.to_text = "Stra\xC3\x9F" "e \xF0\x9D\x84\x9E 7";
+    block.font = "Mus\xC3\xA9um \xF0\x9D\x84\x9E";
+    ASSERT_EQ(print_job(api, block, ENV10, name), std::nullopt);
+
+    EXPECT_EQ(api.calls[0].args[0], name);
+    ASSERT_EQ(api.texts.size(), 3u);
+    EXPECT_EQ(api.texts[0].text, u"Café");
+    EXPECT_EQ(api.texts[1].text, u"l’Église");
+    EXPECT_EQ(api.texts[2].text, u"Straße 𝄞 7");
+    EXPECT_EQ(api.texts[2].count, 11u);  // the clef is two UTF-16 units
+    EXPECT_EQ(std::u16string(api.fonts[0].face.data()), u"Muséum 𝄞");
+    EXPECT_EQ(api.open_handles(), 0u);
+}
+
+TEST(PrintJobLeaks, AThousandJobsLeaveNoHandleBehind) {
+    FakePrintApi api;
+    api.add_printer("Office").papers = {20};
+    const char* ops[] = {"", "GetPrinter", "DocumentProperties", "CreateDC", "StartDoc",
+                         "StartPage", "CreateFontIndirect", "SelectObject", "TextOut", "EndPage",
+                         "EndDoc", "OpenPrinter"};
+    const std::size_t n = std::size(ops);
+    std::size_t failed = 0;
+    for (int job = 0; job < 1000; ++job) {
+        const std::string op = ops[job % n];
+        api.clear_failures();
+        if (!op.empty())
+            api.fail(op, "failure " + std::to_string(job), static_cast<int>(api.count(op)) + 1);
+        Block block = default_block(ENV10.label);
+        if (job % 7 == 0)
+            block.to_x = std::numeric_limits<double>::quiet_NaN();
+        failed += print_job(api, block, ENV10, job % 13 == 0 ? "Nowhere" : "Office").has_value();
+    }
+    EXPECT_GT(failed, 500u);
+    EXPECT_LT(failed, 1000u);
+    EXPECT_EQ(api.open_handles(), 0u);
+    EXPECT_TRUE(api.misuse.empty()) << api.misuse.front();
+}
+
+}  // namespace
+}  // namespace posquill

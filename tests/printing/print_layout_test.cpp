@@ -1,0 +1,129 @@
+// The job's arithmetic, the line cutting, the face-name field and the UTF-16 boundary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "print_layout.h"
+#include "utf16.h"
+
+namespace posquill {
+namespace {
+
+std::u16string face_text(const std::array<char16_t, FACE_NAME_UNITS>& face) {
+    return std::u16string(face.data());
+}
+
+TEST(SplitLines, OnlyLineFeedsCutAndEmptyPiecesStay) {
+    struct Case {
+        std::u16string text;
+        std::vector<std::u16string> lines;
+    };
+    const Case cases[] = {
+        {u"", {u""}},
+        {u"one", {u"one"}},
+        {u"a\n\nb", {u"a", u"", u"b"}},
+        {u"a\n", {u"a", u""}},
+        {u"\n", {u"", u""}},
+        {u"a\rb\tc\x0b", {u"a\rb\tc\x0b"}},
+        {u"x\r\ny", {u"x\r", u"y"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split_lines(c.text), c.lines) << utf16_to_utf8(c.text);
+}
+
+TEST(FaceNameField, TruncatesOnUnitBoundariesAndTerminates) {
+    const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, two UTF-16 units
+    struct Case {
+        std::string font;
+        std::u16string face;
+    };
+    const Case cases[] = {
+        {"Arial", u"Arial"},
+        {"", u""},
+        {"Caf\xC3\xA9 Sans", u"Café Sans"},
+        {std::string(40, 'a'), std::u16string(31, u'a')},
+        {std::string(29, 'a') + clef, std::u16string(29, u'a') + u"\U0001D11E"},
+        {std::string(30, 'a') + clef, std::u16string(30, u'a')},  // pair would be split
+        {std::string(31, 'a') + clef, std::u16string(31, u'a')},
+    };
+    for (const auto& c : cases) {
+        const auto face = face_name_field(c.font);
+        EXPECT_EQ(face_text(face), c.face) << c.font;
+        EXPECT_EQ(face.back(), u'\0');
+    }
+}
+
+TEST(Utf16, ConvertsBothWaysAndReplacesMalformedInput) {
+    EXPECT_EQ(utf8_to_utf16("Stra\xC3\x9F" "e \xE2\x80\x99 \xF0\x9D\x84\x9E"), u"Straße ’ 𝄞");
+    EXPECT_EQ(utf16_to_utf8(u"Straße ’ 𝄞"), "Stra\xC3\x9F" "e \xE2\x80\x99 \xF0\x9D\x84\x9E");
+    EXPECT_EQ(utf8_to_utf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(utf8_to_utf16("a\xC3"), u"a\uFFFD");                   // cut short
+    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD");                 // overlong
+    EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD");             // encoded surrogate
+    EXPECT_EQ(utf8_to_utf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+    EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx");          // lone surrogate
+}
+
+struct LayoutCase {
+    Number size;
+    Number x;
+    Number y;
+    std::int32_t height;
+    std::int32_t x_px;
+    std::int32_t y_px;
+    std::int32_t line_h;
+};
+
+TEST(LayoutAddress, ArithmeticTruncatesTowardZeroInTheWrittenOrder) {
+    const DeviceValues dev{600, 600, 100, 75};
+    const LayoutCase cases[] = {
+        {std::int64_t{10}, 0.25, 0.25, -83, 50, 75, 104},
+        {std::int64_t{12}, 3.9, 1.8, -100, 2240, 1005, 125},
+        {10.9, 0.57, 0.57, -83, 241, 266, 104},  // pt is 10; 0.57 * 600 is 341.99999999999994
+        {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, 0, -100, -75, 0},
+        {std::int64_t{-10}, -0.5, 1.0, 83, -400, 525, -104},
+        {-10.7, 1.0, 1.0, 83, 500, 525, -104},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "a\nb";
+        auto out = layout_address({"From", text, c.size, c.x, c.y}, "Arial", dev);
+        ASSERT_TRUE(out) << number_text(c.size);
+        EXPECT_EQ(out->font.height, c.height) << number_text(c.size);
+        EXPECT_EQ(out->font.weight, 400);
+        EXPECT_EQ(out->x_px, c.x_px) << number_text(c.x);
+        EXPECT_EQ(out->y_px, c.y_px) << number_text(c.y);
+        EXPECT_EQ(out->line_h, c.line_h) << number_text(c.size);
+    }
+}
+
+TEST(LayoutAddress, ValuesThatDoNotFitThirtyTwoBitsFailNamingTheAddress) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const DeviceValues dev{600, 600, 1000, 75};
+    struct Case {
+        Number size, x, y;
+        std::string text;
+    };
+    const Case cases[] = {
+        {nan, 1.0, 1.0, "a"},
+        {inf, 1.0, 1.0, "a"},
+        {1e300, 1.0, 1.0, "a"},
+        {std::numeric_limits<std::int64_t>::max(), 1.0, 1.0, "a"},
+        {std::int64_t{240000000}, 1.0, 1.0, "a"},  // height fits, 1.25 line height does not
+        {std::int64_t{10}, nan, 1.0, "a"},
+        {std::int64_t{10}, 1.0, -inf, "a"},
+        {std::int64_t{10}, 1e300, 1.0, "a"},
+        {std::int64_t{10}, 3579140.0, 1.0, "a"},            // 2147484000 px
+        {std::int64_t{10}, -3579138.0, 1.0, "a"},           // fits, minus offset 1000 does not
+        {std::int64_t{10}, 1.0, 3579139.0, "a\nb\nc\nd\ne"},  // last line's top past the limit
+    };
+    for (const auto& c : cases) {
+        auto out = layout_address({"To", c.text, c.size, c.x, c.y}, "Arial", dev);
+        ASSERT_FALSE(out) << number_text(c.size) << " " << number_text(c.x);
+        EXPECT_NE(out.failure().text.find("To address"), std::string::npos) << out.failure().text;
+    }
+}
+
+}  // namespace
+}  // namespace posquill
