@@ -1,0 +1,127 @@
+// The preview's picture: canvas size, the four items' places, looks and font sizes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "preview_geometry.h"
+
+namespace posquill {
+namespace {
+
+struct WorkedExample {
+    int env;
+    int canvas_w, canvas_h;
+    double env_x1, env_y1;
+    double stamp_x0, stamp_x1;
+    double from_x, from_y;
+    int from_size;
+    double to_x, to_y;
+    int to_size;
+};
+
+class WorkedExamples : public ::testing::TestWithParam<WorkedExample> {};
+
+TEST_P(WorkedExamples, FactoryBlockGivesTheTabledPicture) {
+    const WorkedExample& w = GetParam();
+    const Envelope& env = ENVELOPES[static_cast<std::size_t>(w.env)];
+    const Picture pic = preview_picture(default_block(env.label), env);
+
+    EXPECT_EQ(pic.width, w.canvas_w);
+    EXPECT_EQ(pic.height, w.canvas_h);
+
+    EXPECT_EQ(pic.envelope.x0, 10);
+    EXPECT_EQ(pic.envelope.y0, 10);
+    EXPECT_EQ(pic.envelope.x1, w.env_x1);
+    EXPECT_EQ(pic.envelope.y1, w.env_y1);
+    EXPECT_EQ(pic.envelope.fill, "#f5f2e8");
+    EXPECT_EQ(pic.envelope.outline, "#555555");
+    EXPECT_EQ(pic.envelope.outline_width, 2);
+    EXPECT_EQ(pic.envelope.dash_on, 0);
+
+    EXPECT_EQ(pic.stamp.x0, w.stamp_x0);
+    EXPECT_EQ(pic.stamp.y0, 15);
+    EXPECT_EQ(pic.stamp.x1, w.stamp_x1);
+    EXPECT_EQ(pic.stamp.y1, 50);
+    EXPECT_TRUE(pic.stamp.fill.empty());
+    EXPECT_EQ(pic.stamp.outline, "#b0a890");
+    EXPECT_EQ(pic.stamp.outline_width, 1);
+    EXPECT_EQ(pic.stamp.dash_on, 3);
+    EXPECT_EQ(pic.stamp.dash_off, 2);
+
+    EXPECT_DOUBLE_EQ(pic.from.x, w.from_x);
+    EXPECT_DOUBLE_EQ(pic.from.y, w.from_y);
+    EXPECT_EQ(pic.from.point_size, w.from_size);
+    EXPECT_EQ(pic.from.tag, "from");
+    EXPECT_EQ(pic.from.colour, "#1a1a1a");
+    EXPECT_EQ(pic.from.family, "Arial");
+    EXPECT_EQ(pic.from.text, default_block(env.label).from_text);
+
+    EXPECT_DOUBLE_EQ(pic.to.x, w.to_x);
+    EXPECT_DOUBLE_EQ(pic.to.y, w.to_y);
+    EXPECT_EQ(pic.to.point_size, w.to_size);
+    EXPECT_EQ(pic.to.tag, "to");
+    EXPECT_EQ(pic.to.colour, "#1a1a1a");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothEnvelopes, WorkedExamples,
+    ::testing::Values(WorkedExample{0, 875, 391, 865, 381, 825, 857, 32.5, 32.5, 12, 361, 172, 15},
+                      WorkedExample{1, 605, 346, 595, 336, 555, 587, 28, 28, 11, 226, 145, 13}));
+
+TEST(PreviewFontSize, Table) {
+    const std::pair<std::int64_t, std::int64_t> table[] = {
+        {-100, 6}, {-1, 6}, {0, 6}, {5, 6},   {6, 7},   {7, 8},   {8, 10},  {9, 11}, {10, 12},
+        {11, 13},  {12, 15}, {14, 17}, {16, 20}, {18, 22}, {20, 25}, {24, 30}, {36, 45}, {72, 90}};
+    for (auto [size, fsize] : table) EXPECT_EQ(preview_font_size(size), fsize) << size;
+}
+
+TEST(PreviewFontSize, FloatingAndOutOfRangeSizes) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(preview_font_size(10.5), 13);  // 13.125, cut
+    EXPECT_EQ(preview_font_size(std::nan("")), 6);
+    EXPECT_EQ(preview_font_size(-inf), 6);
+    EXPECT_EQ(preview_font_size(std::int64_t{2'000'000'000}), 2'500'000'000);
+    EXPECT_EQ(preview_font_size(inf), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(preview_font_size(1e300), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(preview_font_size(std::numeric_limits<std::int64_t>::max()),
+              std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(PreviewPicture, AnchorsAreNotCutToWholePixels) {
+    Block b = default_block(ENVELOPES[0].label);
+    b.from_x = 0.0;
+    b.from_y = std::int64_t{0};
+    b.to_x = 0.01;
+    b.to_y = -1.0;
+    const Picture pic = preview_picture(b, ENVELOPES[0]);
+    EXPECT_EQ(pic.from.x, 10);
+    EXPECT_EQ(pic.from.y, 10);
+    EXPECT_DOUBLE_EQ(pic.to.x, 10.9);
+    EXPECT_EQ(pic.to.y, -80);
+}
+
+TEST(PreviewPicture, ExtremeValuesGiveADrawablePicture) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Block b = default_block(ENVELOPES[0].label);
+    b.from_size = std::int64_t{2'000'000'000};
+    b.to_size = std::numeric_limits<std::int64_t>::min();
+    b.from_x = 1e300;
+    b.from_y = -1e300;
+    b.to_x = std::nan("");
+    b.to_y = inf;
+    b.font = "";
+    const Picture pic = preview_picture(b, ENVELOPES[0]);
+
+    EXPECT_EQ(pic.from.point_size, MAX_DRAWN_FONT_SIZE);
+    EXPECT_EQ(pic.to.point_size, 6);
+    EXPECT_EQ(pic.from.x, 10 + 1e300 * 90);
+    EXPECT_TRUE(std::isnan(pic.to.x));
+    EXPECT_EQ(pic.width, 875);  // the envelope itself never depends on the block
+
+    b.from_x = 5e-324;  // the smallest double: the anchor is the envelope's corner
+    EXPECT_EQ(preview_picture(b, ENVELOPES[0]).from.x, 10);
+}
+
+}  // namespace
+}  // namespace posquill

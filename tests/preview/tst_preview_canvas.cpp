@@ -1,0 +1,302 @@
+// The preview canvas driven as a user would: its picture's pixels, and dragging addresses
+// with the mouse. Set POSQUILL_PREVIEW_PNG to a file name to save the #10 picture there
+// (and the pictures of extreme blocks beside it).
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "preview_canvas.h"
+
+using namespace posquill;
+
+namespace {
+
+const Envelope& ten() { return ENVELOPES[0]; }
+Block factory() { return default_block(ten().label); }
+
+QColor pixel_at(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+
+}  // namespace
+
+class TestPreviewCanvas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    void sizes_follow_the_envelope() {
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        QCOMPARE(canvas.size(), QSize(875, 391));
+        canvas.draw(default_block(ENVELOPES[1].label), ENVELOPES[1]);
+        QCOMPARE(canvas.size(), QSize(605, 346));
+        QCOMPARE(canvas.focusPolicy(), Qt::NoFocus);
+    }
+
+    void picture_pixels() {
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        const QImage img = canvas.grab().toImage();
+        if (const QByteArray path = qgetenv("POSQUILL_PREVIEW_PNG"); !path.isEmpty())
+            QVERIFY(img.save(QString::fromLocal8Bit(path)));
+
+        const QColor bg("#202020"), fill("#f5f2e8"), outline("#555555"), stamp("#b0a890");
+        QCOMPARE(pixel_at(img, 0, 0), bg);
+        QCOMPARE(pixel_at(img, 874, 390), bg);
+        QCOMPARE(pixel_at(img, 400, 300), fill);
+        // The 2-pixel outline is centred on the envelope's edges at 10 and 865 / 381.
+        for (int x : {9, 10}) QCOMPARE(pixel_at(img, x, 200), outline);
+        for (int x : {864, 865}) QCOMPARE(pixel_at(img, x, 200), outline);
+        for (int y : {380, 381}) QCOMPARE(pixel_at(img, 400, y), outline);
+        QCOMPARE(pixel_at(img, 8, 200), bg);
+        QCOMPARE(pixel_at(img, 11, 200), fill);
+        QCOMPARE(pixel_at(img, 866, 200), bg);
+
+        // The stamp box: 1-pixel dashed sides on x = 825 and 857, y = 15 and 50, 3 on and
+        // 2 off from its top-left corner, nothing filled inside.
+        auto run = [&](QPoint from, QPoint step, int n) {
+            QString s;
+            for (int i = 0; i < n; ++i, from += step) s += img.pixelColor(from) == stamp ? '#' : '.';
+            return s;
+        };
+        QCOMPARE(run({825, 15}, {1, 0}, 16), QStringLiteral(".###..###..###.."));
+        QCOMPARE(run({825, 50}, {1, 0}, 16), QStringLiteral(".###..###..###.."));
+        QCOMPARE(run({825, 15}, {0, 1}, 16), QStringLiteral(".###..###..###.."));
+        QCOMPARE(run({857, 15}, {0, 1}, 6), QStringLiteral("##..##"));
+        QCOMPARE(run({824, 15}, {0, 1}, 36), QString(36, '.'));
+        QCOMPARE(run({858, 15}, {0, 1}, 36), QString(36, '.'));
+        QCOMPARE(run({826, 14}, {1, 0}, 31), QString(31, '.'));
+        QCOMPARE(run({826, 51}, {1, 0}, 31), QString(31, '.'));
+        QCOMPARE(pixel_at(img, 840, 30), fill);
+
+        // Text starts right of and below each anchor, in the text colour's dark tones.
+        auto dark_in = [&](QRect r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (img.pixelColor(x, y).lightness() < 100) return true;
+            return false;
+        };
+        QVERIFY(dark_in(QRect(33, 33, 20, 16)));    // From's first letters
+        QVERIFY(!dark_in(QRect(12, 12, 19, 300)));  // nothing left of From
+        QVERIFY(dark_in(QRect(361, 172, 20, 16)));  // To's first letters
+        QVERIFY(!dark_in(QRect(330, 150, 29, 100)));
+    }
+
+    void drag_worked_example_with_the_mouse() {
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(canvas.drag().tag, "from");
+        QTest::mouseMove(&canvas, QPoint(90, 60));
+        QTest::mouseMove(&canvas, QPoint(140, 90));
+        QCOMPARE(*canvas.anchor("from"), QPointF(132.5, 82.5));
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(500, 300));
+
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy[0], (QVariantList{"from", "1.36", "0.81"}));
+        QCOMPARE(canvas.drag().tag, "");
+        // The release does not redraw: the text stays at its exact dragged place.
+        QCOMPARE(*canvas.anchor("from"), QPointF(132.5, 82.5));
+        QCOMPARE(*canvas.anchor("to"), QPointF(361, 172));
+    }
+
+    void presses_that_start_no_drag() {
+        PreviewCanvas canvas;
+        QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5));  // nothing drawn yet
+        QCOMPARE(canvas.drag().x, 0);
+
+        Block b = factory();
+        b.to_text = "";
+        canvas.draw(b, ten());
+        const struct {
+            QPoint at;
+            const char* what;
+        } presses[] = {{{400, 300}, "envelope"}, {{825, 30}, "stamp box"},
+                       {{3, 200}, "margin"},      {{365, 175}, "empty To text"}};
+        for (const auto& p : presses) {
+            QTest::mousePress(&canvas, Qt::LeftButton, {}, p.at);
+            QCOMPARE(canvas.drag().x, p.at.x());
+            QTest::mouseMove(&canvas, p.at + QPoint(30, 30));
+            QTest::mouseRelease(&canvas, Qt::LeftButton, {}, p.at + QPoint(30, 30));
+            QVERIFY2(canvas.drag().tag.empty(), p.what);
+        }
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(*canvas.anchor("from"), QPointF(32.5, 32.5));
+        QCOMPARE(*canvas.anchor("to"), QPointF(361, 172));
+    }
+
+    void other_buttons_do_nothing() {
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mousePress(&canvas, button, {}, QPoint(40, 40));
+            QTest::mouseMove(&canvas, QPoint(100, 100));
+            QTest::mouseRelease(&canvas, button, {}, QPoint(100, 100));
+        }
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(canvas.drag().x, 0);
+        QCOMPARE(*canvas.anchor("from"), QPointF(32.5, 32.5));
+    }
+
+    void overlap_picks_to_and_release_without_move_rounds() {
+        PreviewCanvas canvas;
+        Block b = factory();
+        b.from_x = b.to_x = 1.234;  // drawn at 121.06
+        b.from_y = b.to_y = -0.5;   // above the envelope: raised to 0
+        canvas.draw(b, ten());
+        QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+        QCOMPARE(canvas.item_at(130, -28), ItemId::to);
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(130, 0));
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(130, 0));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy[0], (QVariantList{"to", "1.23", "0.00"}));
+    }
+
+    void redraw_during_drag_carries_on_with_the_new_item() {
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(40, 40));
+        QTest::mouseMove(&canvas, QPoint(50, 40));
+        Block b = factory();
+        b.from_x = 1.0;  // drawn at 100
+        canvas.draw(b, ten());
+        QCOMPARE(*canvas.anchor("from"), QPointF(100, 32.5));
+        QTest::mouseMove(&canvas, QPoint(60, 45));
+        QCOMPARE(*canvas.anchor("from"), QPointF(110, 37.5));
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(60, 45));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy[0], (QVariantList{"from", "1.11", "0.31"}));
+    }
+
+    // Through the window system, so the application's own routing decides where the
+    // events go: after a press on the canvas, moves and the release come to it even over
+    // another widget and outside the window.
+    void the_mouse_stays_captured_outside_canvas_and_window() {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("form"), &window);
+        label->setFixedSize(200, 100);
+        layout->addWidget(label);
+        auto* canvas = new PreviewCanvas(&window);
+        layout->addWidget(canvas);
+        canvas->draw(factory(), ten());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy spy(canvas, &PreviewCanvas::address_dropped);
+
+        QWindow* win = window.windowHandle();
+        const QPoint press = canvas->mapTo(&window, QPoint(40, 40));
+        QTest::mousePress(win, Qt::LeftButton, {}, press);
+        QCOMPARE(canvas->drag().tag, "from");
+        const QPoint over_label = label->mapTo(&window, QPoint(50, 50));
+        QTest::mouseMove(win, over_label);
+        const QPoint outside(-150, -250);
+        QTest::mouseMove(win, outside);
+        QCOMPARE(*canvas->anchor("from"), QPointF(32.5, 32.5) + QPointF(outside - press));
+        QTest::mouseRelease(win, Qt::LeftButton, {}, outside);
+
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy[0], (QVariantList{"from", "0.00", "0.00"}));
+        QCOMPARE(canvas->drag().tag, "");
+
+        // Past the right and bottom edges the place is kept without limit.
+        QTest::mousePress(win, Qt::LeftButton, {}, canvas->mapTo(&window, QPoint(370, 180)));
+        const QPoint far = canvas->mapTo(&window, QPoint(370 + 900, 180 + 500));
+        QTest::mouseMove(win, far);
+        QTest::mouseRelease(win, Qt::LeftButton, {}, far);
+        QTRY_COMPARE(spy.count(), 2);
+        QCOMPARE(spy[1], (QVariantList{"to", "13.90", "7.36"}));
+    }
+
+    void extreme_blocks_draw_and_drag_without_trouble() {
+        std::string many;
+        for (int i = 0; i < 10000; ++i) many += "line " + std::to_string(i) + '\n';
+
+        struct Case {
+            const char* what;
+            void (*edit)(Block&, const std::string&);
+        };
+        const Case cases[] = {
+            {"huge sizes",
+             [](Block& b, const std::string&) {
+                 b.from_size = std::int64_t{2'000'000'000};
+                 b.to_size = std::numeric_limits<std::int64_t>::max();
+             }},
+            {"huge places",
+             [](Block& b, const std::string&) {
+                 b.from_x = 1e300;
+                 b.from_y = -1e300;
+                 b.to_x = -1e300;
+                 b.to_y = 5e-324;
+             }},
+            {"non-finite places",
+             [](Block& b, const std::string&) {
+                 b.from_x = std::nan("");
+                 b.from_y = std::numeric_limits<double>::infinity();
+                 b.to_x = -std::numeric_limits<double>::infinity();
+                 b.to_y = std::nan("");
+             }},
+            {"empty texts, unknown family",
+             [](Block& b, const std::string&) {
+                 b.from_text = "";
+                 b.to_text = "";
+                 b.font = "No Such Family Anywhere";
+             }},
+            {"empty family, ten thousand lines",
+             [](Block& b, const std::string& m) {
+                 b.font = "";
+                 b.from_text = m;
+                 b.to_text = m;
+                 b.to_x = 0.0;
+                 b.to_y = -50.0;
+             }},
+            {"ten thousand lines in a huge font",
+             [](Block& b, const std::string& m) {
+                 b.from_text = m;
+                 b.from_size = 1e300;
+             }},
+            {"one long line reaching in from far left",
+             [](Block& b, const std::string&) {
+                 b.from_text = std::string(20000, 'W');
+                 b.from_size = std::int64_t{2'000'000'000};
+                 b.from_x = (-1e6 - 10) / 90;
+             }},
+        };
+        int n = 0;
+        for (const Case& c : cases) {
+            Block b = factory();
+            c.edit(b, many);
+            PreviewCanvas canvas;
+            canvas.draw(b, ten());
+            QCOMPARE(canvas.size(), QSize(875, 391));
+            const QPixmap shot = canvas.grab();
+            QVERIFY2(!shot.isNull(), c.what);
+            if (const QByteArray path = qgetenv("POSQUILL_PREVIEW_PNG"); !path.isEmpty())
+                shot.save(QString::fromLocal8Bit(path) + QString(".extreme%1.png").arg(++n));
+
+            QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+            QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(40, 40));
+            QTest::mouseMove(&canvas, QPoint(-400, 900));
+            QVERIFY2(!canvas.grab().isNull(), c.what);
+            QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(-400, 900));
+            QVERIFY2(canvas.drag().tag.empty(), c.what);
+            if (spy.count() == 1) QCOMPARE(spy[0][1].toString(), QStringLiteral("0.00"));
+        }
+    }
+};
+
+QTEST_MAIN(TestPreviewCanvas)
+#include "tst_preview_canvas.moc"
