@@ -36,6 +36,9 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& sheet) 
     auto* b = new QPushButton(text, parent);
     b->setStyleSheet(sheet);
     b->setCursor(Qt::PointingHandCursor);
+    // A click leaves the focus where it was, so pressing a button never counts as
+    // leaving an entry; Tab still reaches the buttons.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 

@@ -1,0 +1,228 @@
+// The window as it starts: values, printer box, icon, layout on screen and colours.
+#include <QApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "preview_canvas.h"
+#include "style.h"
+#include "window_fixture.h"
+
+using namespace posquill;
+using namespace posquill::testing;
+
+class WindowBuildTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home_;
+    Settings settings_;
+    FakePrinting fake_;
+    std::unique_ptr<CountingWindow> w_;
+
+    CountingWindow* open(bool have_win32 = true) {
+        w_ = std::make_unique<CountingWindow>(settings_, fs_path(*home_), fake_.hooks(have_win32));
+        w_->show();
+        if (!QTest::qWaitForWindowExposed(w_.get())) return nullptr;
+        return w_.get();
+    }
+    template <class T> T* child(const char* name) {
+        return w_->findChild<T*>(QLatin1String(name));
+    }
+    QStringList items(QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        return out;
+    }
+
+private slots:
+    void init() {
+        home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(home_->isValid());
+        settings_ = load_settings(settings_file(fs_path(*home_)));
+        fake_ = FakePrinting{};
+    }
+    void cleanup() {
+        w_.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void startsWithTheFactoryValues() {
+        fake_.printers = {"Front Desk Laser", "HL-L2370DW"};
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Brindlewick - Posquill v1.1"));
+        QCOMPARE(w->env_var.get(), QStringLiteral("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->font_var.get(), QStringLiteral("Arial"));
+        QCOMPARE(w->printer_var.get(), QStringLiteral("HL-L2370DW"));
+        const QStringList fields{w->from_size_var.get(), w->from_x_var.get(), w->from_y_var.get(),
+                                 w->to_size_var.get(),   w->to_x_var.get(),   w->to_y_var.get()};
+        QCOMPARE(fields, (QStringList{"10", "0.25", "0.25", "12", "3.90", "1.80"}));
+        QCOMPARE(w->txt_from->toPlainText(),
+                 QStringLiteral("Your Name\n123 Main St\nFernhollow, ST 00000"));
+        QCOMPARE(w->txt_to->toPlainText(),
+                 QStringLiteral("Recipient Name\n456 Elm Street\nAnytown, ST 00000"));
+        // The first redraw replaced "Ready." with its hint.
+        QCOMPARE(w->status_var.get(),
+                 QStringLiteral("Drag an address on the preview to reposition it."));
+        QCOMPARE(items(child<QComboBox>("cb_env")),
+                 (QStringList{"#10 (9.5 x 4.125)", "6-3/4 (6.5 x 3.625)"}));
+        QCOMPARE(items(child<QComboBox>("cb_font")),
+                 (QStringList{"Arial", "Calibri", "Times New Roman", "Courier New", "Georgia",
+                              "Verdana", "Segoe UI", "Lucida Console"}));
+        QCOMPARE(items(child<QComboBox>("cb_printer")),
+                 (QStringList{"Front Desk Laser", "HL-L2370DW"}));
+        QVERIFY(child<QComboBox>("cb_printer")->isEditable());
+        QVERIFY(!child<QComboBox>("cb_env")->isEditable());
+        QVERIFY(child<QComboBox>("cb_font")->isEditable());
+        QCOMPARE(fake_.list_calls, 1);
+        QVERIFY(w->errors.empty());
+        // Nothing is written before a save.
+        QVERIFY(!std::filesystem::exists(settings_dir(fs_path(*home_))));
+    }
+
+    void printerBoxStartsOnTheRule_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<QString>("shown");
+        const QStringList three{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"};
+        QTest::newRow("first admitted") << "" << three << "Brother Colour Jet";
+        QTest::newRow("L2370") << "" << QStringList{"Front Desk Laser", "HL-L2370DW"}
+                               << "HL-L2370DW";
+        QTest::newRow("case-sensitive")
+            << "" << QStringList{"Front Desk Laser", "brother hl-l2370dw"} << "Front Desk Laser";
+        QTest::newRow("no printers") << "" << QStringList{} << "";
+        QTest::newRow("stored kept") << "Old Office Laser" << three << "Old Office Laser";
+    }
+    void printerBoxStartsOnTheRule() {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, printers);
+        QFETCH(QString, shown);
+        settings_.printer = stored.toStdString();
+        for (const QString& p : printers) fake_.printers.push_back(p.toStdString());
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->printer_var.get(), shown);
+        QCOMPARE(items(child<QComboBox>("cb_printer")), printers);
+        // The rule only shows its choice; the record changes at a save.
+        QCOMPARE(QString::fromStdString(settings_.printer), stored);
+    }
+
+    void printerListingFailuresGiveAnEmptyList() {
+        fake_.printers = {"HL-L2370DW"};
+        fake_.listing_throws = true;
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->printer_var.get(), QString());
+        QCOMPARE(child<QComboBox>("cb_printer")->count(), 0);
+        w_.reset();
+
+        // Without Windows printing the list is not even asked for.
+        fake_ = FakePrinting{};
+        fake_.printers = {"HL-L2370DW"};
+        w = open(false);
+        QVERIFY(w);
+        QCOMPARE(fake_.list_calls, 0);
+        QCOMPARE(child<QComboBox>("cb_printer")->count(), 0);
+    }
+
+    void unknownStoredEnvelopeShowsTheFirstSize() {
+        settings_.envelope = "C5 (9.0 x 6.4)";
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->env_var.get(), QStringLiteral("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->from_size_var.get(), QStringLiteral("10"));
+        QCOMPARE(&w->current_block(), settings_.block("#10 (9.5 x 4.125)"));
+    }
+
+    void iconIsTakenWhenItLoadsAndSkippedSilentlyOtherwise() {
+        QVERIFY(open()->windowIcon().isNull());  // missing
+        w_.reset();
+
+        const std::filesystem::path icon = icon_path(fs_path(*home_));
+        std::filesystem::create_directories(icon.parent_path());
+        const QString path = QString::fromStdU16String(icon.u16string());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not an icon at all");
+        }
+        auto* w = open();
+        QVERIFY(w);
+        QVERIFY(w->windowIcon().isNull());
+        QVERIFY(w->errors.empty());
+        w_.reset();
+
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(QColor("#2d6a2d"));
+        const QByteArray format =
+            QImageWriter::supportedImageFormats().contains("ico") ? "ico" : "png";
+        QVERIFY(image.save(path, format.constData()));
+        w = open();
+        QVERIFY(w);
+        QVERIFY(!w->windowIcon().isNull());
+    }
+
+    void resizingLeavesTheContentAtTopLeft() {
+        auto* w = open();
+        QVERIFY(w);
+        const QPoint box = w->txt_from->mapTo(w, QPoint());
+        const QPoint canvas = w->canvas->mapTo(w, QPoint());
+        const QSize canvas_size = w->canvas->size();
+        w->resize(w->width() + 400, w->height() + 300);
+        QTRY_COMPARE(w->layout()->geometry(), w->rect());
+        QCOMPARE(w->txt_from->mapTo(w, QPoint()), box);
+        QCOMPARE(w->canvas->mapTo(w, QPoint()), canvas);
+        QCOMPARE(w->canvas->size(), canvas_size);
+    }
+
+    void textsOfTheWindow() {
+        auto* w = open();
+        QVERIFY(w);
+        QStringList labels;
+        for (QLabel* l : w->findChildren<QLabel*>()) labels << l->text();
+        for (const char* text :
+             {"Printer:", "Envelope:", "Font:", "RETURN ADDRESS (From)", "TO ADDRESS",
+              "Size (pt):", "X (in):", "Y (in):", "PREVIEW  (drag addresses to move)"})
+            QVERIFY2(labels.contains(QLatin1String(text)), text);
+        QCOMPARE(labels.count(QStringLiteral("Size (pt):")), 2);
+        QCOMPARE(child<QLabel>("loading_note")->text(),
+                 QStringLiteral(
+                     "Brother HL-L2370DW: load one envelope in the front manual feed slot,\n"
+                     "print side UP, top (return-address) edge feeding in first / on the left.\n"
+                     "If output is upside down, rotate the envelope 180 degrees in the slot."));
+        QCOMPARE(child<QPushButton>("save_button")->text(), QStringLiteral("Save Settings"));
+        QCOMPARE(child<QPushButton>("print_button")->text(), QStringLiteral("PRINT ENVELOPE"));
+        // Size entries are five characters wide, position entries six.
+        QVERIFY(child<QLineEdit>("from_size")->width() < child<QLineEdit>("from_x")->width());
+        QCOMPARE(child<QLineEdit>("to_size")->width(), child<QLineEdit>("from_size")->width());
+    }
+
+    // Colours as they reach the screen, read from the painted window.
+    void coloursOnScreen() {
+        auto* w = open();
+        QVERIFY(w);
+        const QImage shot = w->grab().toImage();
+        auto at = [&](QWidget* widget, QPoint p) {
+            return QColor(shot.pixel(widget->mapTo(w, p))).name();
+        };
+        auto* status = child<QLabel>("status");
+        auto* save = child<QPushButton>("save_button");
+        auto* print = child<QPushButton>("print_button");
+        auto* entry = child<QLineEdit>("to_y");
+        QCOMPARE(QColor(shot.pixel(2, 2)).name(), QString(BG));
+        QCOMPARE(at(status, {status->width() - 3, status->height() / 2}), QString(STATUS_BG));
+        QCOMPARE(at(save, {2, 2}), QString(SAVE_BG));
+        QCOMPARE(at(print, {2, 2}), QString(PRINT_BG));
+        QCOMPARE(at(entry, {entry->width() - 2, entry->height() / 2}), QString(FIELD_BG));
+        QCOMPARE(at(w->txt_to, {w->txt_to->width() - 2, w->txt_to->height() - 2}),
+                 QString(FIELD_BG));
+        // The status line reaches the window's left edge, with the text 8 pixels in.
+        QCOMPARE(status->mapTo(w, QPoint()).x(), 0);
+    }
+};
+
+QTEST_MAIN(WindowBuildTest)
+#include "window_build_test.moc"

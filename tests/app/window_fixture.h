@@ -1,0 +1,109 @@
+// A main window with its dialogs and redraws counted, fake printing hooks, and a fresh
+// temporary home folder for each test.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "main_window.h"
+#include "settings_file.h"
+
+namespace posquill::testing {
+
+struct ShownError {
+    QString title;
+    QString message;
+};
+
+class CountingWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    int draws = 0;
+    std::vector<ShownError> errors;
+
+    void draw_preview() override {
+        ++draws;
+        MainWindow::draw_preview();
+    }
+
+protected:
+    void show_error(const QString& title, const QString& message) override {
+        errors.push_back({title, message});
+    }
+};
+
+struct PrintJob {
+    Block block;
+    std::string envelope;
+    std::string printer;
+};
+
+// Stands in for the printing side: a fixed printer list and a print that records the job.
+struct FakePrinting {
+    std::vector<std::string> printers;
+    bool listing_throws = false;
+    int list_calls = 0;
+    std::optional<std::string> print_answer;  // a failure description, or success
+    std::vector<PrintJob> jobs;
+
+    PrintHooks hooks(bool have_win32 = true) {
+        PrintHooks h;
+        h.have_win32 = have_win32;
+        h.get_printers = [this] {
+            ++list_calls;
+            if (listing_throws) throw std::runtime_error("spooler gone");
+            return printers;
+        };
+        h.print = [this](const Block& b, const Envelope& env, const std::string& printer) {
+            jobs.push_back({b, std::string(env.label), printer});
+            return print_answer;
+        };
+        return h;
+    }
+};
+
+inline std::filesystem::path fs_path(const QTemporaryDir& dir) {
+    return std::filesystem::path(dir.path().toStdU16String());
+}
+
+// A pick in a combo box's list, by keyboard in its open popup, as a user can make it.
+inline void pick(QComboBox* box, int index) {
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    view->setCurrentIndex(box->model()->index(index, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+}
+
+// Types any text, one code point per key event (keyClicks takes Latin-1 only).
+inline void type_text(QWidget* widget, const QString& text) {
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, one);
+        QApplication::sendEvent(widget, &release);
+        i += n;
+    }
+}
+
+// Replaces a field's text by typing, as a user selecting all and typing over it.
+inline void retype(QLineEdit* field, const QString& text) {
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    type_text(field, text);
+}
+
+}  // namespace posquill::testing
