@@ -1,0 +1,131 @@
+// Benchmarks of the preview: a redraw as a key release triggers it, a drag step, and the
+// cost of painting an empty canvas for comparison.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+
+#include <string>
+
+#include "preview_canvas.h"
+
+#ifdef POSQUILL_BENCH_WINDOW
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include "form.h"
+#include "main_window.h"
+#endif
+
+using namespace posquill;
+
+namespace {
+
+const Envelope& ten() { return ENVELOPES[0]; }
+
+QImage target() { return QImage(875, 391, QImage::Format_ARGB32_Premultiplied); }
+
+// The painting that follows every redraw: the whole canvas into an offscreen image.
+void paint(PreviewCanvas& canvas, QImage& img) {
+    canvas.render(&img);
+    benchmark::DoNotOptimize(img.constBits());
+}
+
+void BM_paint_empty_canvas(benchmark::State& state) {
+    PreviewCanvas canvas;
+    canvas.setFixedSize(875, 391);
+    QImage img = target();
+    for (auto _ : state) paint(canvas, img);
+}
+BENCHMARK(BM_paint_empty_canvas);
+
+void BM_redraw_and_paint(benchmark::State& state) {
+    PreviewCanvas canvas;
+    const Block block = default_block(ten().label);
+    QImage img = target();
+    for (auto _ : state) {
+        canvas.draw(block, ten());
+        paint(canvas, img);
+    }
+}
+BENCHMARK(BM_redraw_and_paint);
+
+void BM_drag_step_and_paint(benchmark::State& state) {
+    PreviewCanvas canvas;
+    canvas.draw(default_block(ten().label), ten());
+    canvas.on_drag_start(40, 40);
+    QImage img = target();
+    int x = 40;
+    for (auto _ : state) {
+        x = x == 40 ? 41 : 40;
+        canvas.on_drag_move(x, 40);
+        paint(canvas, img);
+    }
+}
+BENCHMARK(BM_drag_step_and_paint);
+
+// Edge inputs: ten thousand lines (only the few that show are laid out) and a size of
+// two billion points (drawn at the largest drawn size).
+void BM_redraw_extreme(benchmark::State& state) {
+    Block block = default_block(ten().label);
+    if (state.range(0) == 0) {
+        std::string many;
+        for (int i = 0; i < 10000; ++i) many += "line " + std::to_string(i) + '\n';
+        block.from_text = many;
+        block.to_text = many;
+    } else {
+        block.from_size = std::int64_t{2'000'000'000};
+        block.to_size = std::int64_t{2'000'000'000};
+    }
+    PreviewCanvas canvas;
+    QImage img = target();
+    for (auto _ : state) {
+        canvas.draw(block, ten());
+        paint(canvas, img);
+    }
+}
+BENCHMARK(BM_redraw_extreme)->Arg(0)->Arg(1)->ArgNames({"huge_font"});
+
+#ifdef POSQUILL_BENCH_WINDOW
+// The form's own gather, on the strings the form holds, then the redraw.
+void BM_gather_form_redraw_and_paint(benchmark::State& state) {
+    PreviewCanvas canvas;
+    Block block = default_block(ten().label);
+    const Form form = push_form(block);
+    QImage img = target();
+    for (auto _ : state) {
+        gather_form(form, block);
+        canvas.draw(block, ten());
+        paint(canvas, img);
+    }
+}
+BENCHMARK(BM_gather_form_redraw_and_paint);
+
+// The whole way: a key release in the From box reaches the window, which gathers the
+// form from its widgets and redraws; then the canvas is painted.
+void BM_key_release_in_window(benchmark::State& state) {
+    QTemporaryDir home;
+    Settings settings = DEFAULTS();
+    MainWindow window(settings, home.path().toStdString(), PrintHooks{});
+    QImage img = target();
+    for (auto _ : state) {
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(window.txt_from, &release);
+        paint(*window.canvas, img);
+    }
+}
+BENCHMARK(BM_key_release_in_window);
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
