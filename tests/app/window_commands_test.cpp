@@ -1,0 +1,232 @@
+// Save Settings and PRINT ENVELOPE end to end, the form filled from a settings file, and
+// text that must survive every copy unchanged.
+#include <clocale>
+#include <fstream>
+#include <sstream>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "window_fixture.h"
+
+using namespace posquill;
+using namespace posquill::testing;
+
+namespace {
+const std::string TEN = "#10 (9.5 x 4.125)";
+const std::string SMALL = "6-3/4 (6.5 x 3.625)";
+const QString HINT = QStringLiteral("Drag an address on the preview to reposition it.");
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+void write_file(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+}  // namespace
+
+class WindowCommandsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home_;
+    Settings settings_;
+    FakePrinting fake_;
+    std::unique_ptr<CountingWindow> w_;
+
+    std::filesystem::path home() const { return fs_path(*home_); }
+    CountingWindow* open(bool have_win32 = true) {
+        w_ = std::make_unique<CountingWindow>(settings_, home(), fake_.hooks(have_win32));
+        w_->show();
+        w_->activateWindow();
+        if (!QTest::qWaitForWindowActive(w_.get())) return nullptr;
+        return w_.get();
+    }
+    QLineEdit* entry(const char* name) { return w_->findChild<QLineEdit*>(QLatin1String(name)); }
+    void click(const char* button) {
+        QTest::mouseClick(w_->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+    }
+
+private slots:
+    void init() {
+        home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(home_->isValid());
+        settings_ = load_settings(settings_file(home()));
+        fake_ = FakePrinting{};
+    }
+    void cleanup() {
+        w_.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    // Number text must not follow the user's locale (the test runs under a decimal comma).
+    void numbersIgnoreTheUserLocale() {
+        QCOMPARE(std::string(std::localeconv()->decimal_point), std::string(","));
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->to_x_var.get(), QStringLiteral("3.90"));
+        retype(entry("from_x"), "2.5");
+        QTest::keyClick(entry("from_x"), Qt::Key_Return);
+        QCOMPARE(settings_.block(TEN)->from_x, Number{2.5});
+    }
+
+    void saveWritesTheGatheredRecord() {
+        fake_.printers = {"Front Desk Laser"};
+        auto* w = open();
+        QVERIFY(w);
+        retype(entry("from_x"), "1.5");  // typed, gathered by the save itself
+        retype(entry("to_size"), "14.9");
+        w->txt_to->selectAll();
+        type_text(w->txt_to, QString::fromUtf8("Ren\xc3\xa9"));
+        QTest::keyClick(w->txt_to, Qt::Key_Return);
+        type_text(w->txt_to, QString::fromUtf8("Rue \xf0\x9f\x93\xae"));
+
+        click("save_button");
+        QVERIFY(w->errors.empty());
+        QCOMPARE(w->status_var.get(), QStringLiteral("Settings saved."));
+
+        Settings expected = DEFAULTS();
+        expected.printer = "Front Desk Laser";
+        Block& b = *expected.block(TEN);
+        b.from_size = std::int64_t{10};
+        b.from_x = 1.5;
+        b.to_size = std::int64_t{14};
+        b.to_text = "Ren\xc3\xa9\nRue \xf0\x9f\x93\xae";
+        QCOMPARE(read_file(settings_file(home())), settings_to_text(expected));
+        QCOMPARE(load_settings(settings_file(home())), expected);
+    }
+
+    void saveRecordsTheSizeShownAndATypedPrinter() {
+        auto* w = open();
+        QVERIFY(w);
+        pick(w->findChild<QComboBox*>("cb_env"), 1);
+        retype(w->findChild<QComboBox*>("cb_printer")->lineEdit(), "Typed Printer");
+        click("save_button");
+        QVERIFY(w->errors.empty());
+        const Settings saved = load_settings(settings_file(home()));
+        QCOMPARE(saved.envelope, SMALL);
+        QCOMPARE(saved.printer, "Typed Printer");
+    }
+
+    void saveFailureShowsTheDialogOnly() {
+        write_file(settings_dir(home()), "a file where the folder should be");
+        auto* w = open();
+        QVERIFY(w);
+        retype(entry("from_x"), "1.5");
+        click("save_button");
+        QCOMPARE(w->errors.size(), 1u);
+        QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
+        const QString lead = QStringLiteral("Could not save settings:\n");
+        QVERIFY2(w->errors[0].message.startsWith(lead), qPrintable(w->errors[0].message));
+        QVERIFY(w->errors[0].message.size() > lead.size());
+        QCOMPARE(w->status_var.get(), HINT);
+        // The record keeps what the save gathered.
+        QCOMPARE(settings_.block(TEN)->from_x, Number{1.5});
+    }
+
+    void printWithoutWindowsPrintingOnlyShowsTheDialog() {
+        fake_.printers = {"HL-L2370DW"};
+        auto* w = open(false);
+        QVERIFY(w);
+        entry("from_x")->setFocus();
+        QTRY_VERIFY(entry("from_x")->hasFocus());
+        retype(entry("from_x"), "2");
+        click("print_button");
+        QCOMPARE(w->errors.size(), 1u);
+        QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
+        QCOMPARE(w->errors[0].message, QStringLiteral("Windows printing support is not installed."));
+        QCOMPARE(settings_.block(TEN)->from_x, Number{0.25});  // not even gathered
+        QCOMPARE(w->draws, 0);
+        QVERIFY(fake_.jobs.empty());
+        QCOMPARE(w->status_var.get(), HINT);
+    }
+
+    void printWithNoPrinterGathersThenStops() {
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->printer_var.get(), QString());
+        retype(entry("from_x"), "2");
+        click("print_button");
+        QCOMPARE(w->errors.size(), 1u);
+        QCOMPARE(w->errors[0].message, QStringLiteral("No printer selected."));
+        QCOMPARE(settings_.block(TEN)->from_x, Number{2.0});
+        QVERIFY(fake_.jobs.empty());
+    }
+
+    void printSendsTheJobOrShowsItsFailure() {
+        fake_.printers = {"HL-L2370DW"};
+        auto* w = open();
+        QVERIFY(w);
+        QComboBox* env = w->findChild<QComboBox*>("cb_env");
+        pick(env, 1);
+        retype(entry("to_x"), "2.75");
+        click("print_button");
+        QVERIFY(w->errors.empty());
+        QCOMPARE(w->status_var.get(), QStringLiteral("Sent to printer: HL-L2370DW"));
+        QCOMPARE(fake_.jobs.size(), 1u);
+        QCOMPARE(fake_.jobs[0].printer, "HL-L2370DW");
+        QCOMPARE(fake_.jobs[0].envelope, SMALL);
+        QCOMPARE(fake_.jobs[0].block.to_x, Number{2.75});
+
+        pick(env, 0);  // the hint again
+        fake_.print_answer = "The printer name is invalid.";
+        click("print_button");
+        QCOMPARE(w->errors.size(), 1u);
+        QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
+        QCOMPARE(w->errors[0].message, QStringLiteral("Print failed:\nThe printer name is invalid."));
+        QCOMPARE(w->status_var.get(), HINT);
+        QCOMPARE(fake_.jobs.size(), 2u);
+    }
+
+    void formFilledFromTheSettingsFile() {
+        write_file(settings_file(home()),
+                   "{\"blocks\": {\"#10 (9.5 x 4.125)\": {\"from_size\": 10, \"from_x\": 0.125,"
+                   " \"from_y\": -0.001, \"to_size\": 10.5, \"to_x\": 0.375, \"to_y\": 1.234},"
+                   " \"6-3/4 (6.5 x 3.625)\": {\"from_x\": 0.1234}}}");
+        settings_ = load_settings(settings_file(home()));
+        auto* w = open();
+        QVERIFY(w);
+        const QStringList fields{w->from_size_var.get(), w->from_x_var.get(), w->from_y_var.get(),
+                                 w->to_size_var.get(),   w->to_x_var.get(),   w->to_y_var.get()};
+        QCOMPARE(fields, (QStringList{"10", "0.12", "-0.00", "10.5", "0.38", "1.23"}));
+        // The first redraw gathered the shown values back.
+        const Block& b = *settings_.block(TEN);
+        QCOMPARE(b.from_x, Number{0.12});
+        QCOMPARE(b.to_size, Number{std::int64_t{10}});
+        QCOMPARE(b.to_y, Number{1.23});
+        QCOMPARE(settings_.block(SMALL)->from_x, Number{0.1234});  // not shown yet
+    }
+
+    // Every character of addresses, printer and font names survives fill, gather,
+    // save and load, including ones above U+FFFF and no-break spaces.
+    void unicodeTextSurvivesEveryCopy() {
+        const std::string text = "Zo\xc3\xab\xc2\xa0M\xc3\xbcller \xf0\x9f\x98\x80\n"
+                                 "\xe4\xb8\x8a\xe6\xb5\xb7 \xf0\x90\x90\xb7  \n";
+        const std::string printer = "Dr\xc3\xbc" "cker \xf0\x9f\x96\xa8";
+        const std::string font = "Noto \xf0\x9f\x98\x80 Sans";
+        Block& b = *settings_.block(TEN);
+        b.from_text = text;
+        b.font = font;
+        settings_.printer = printer;
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->txt_from->document()->blockCount(), 3);
+        QCOMPARE(w->printer_var.str(), printer);
+        QCOMPARE(w->font_var.str(), font);
+        QCOMPARE(settings_.block(TEN)->from_text, text);  // after the first gather
+
+        click("save_button");
+        QVERIFY(w->errors.empty());
+        const Settings loaded = load_settings(settings_file(home()));
+        QCOMPARE(loaded.block(TEN)->from_text, text);
+        QCOMPARE(loaded.block(TEN)->font, font);
+        QCOMPARE(loaded.printer, printer);
+    }
+};
+
+QTEST_MAIN(WindowCommandsTest)
+#include "window_commands_test.moc"
