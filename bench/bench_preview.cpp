@@ -23,9 +23,13 @@ using namespace posquill;
 
 namespace {
 
-const Envelope& ten() { return ENVELOPES[0]; }
+const Envelope& ten() {
+    return ENVELOPES[0];
+}
 
-QImage target() { return QImage(875, 391, QImage::Format_ARGB32_Premultiplied); }
+QImage target() {
+    return QImage(875, 391, QImage::Format_ARGB32_Premultiplied);
+}
 
 // The painting that follows every redraw: the whole canvas into an offscreen image.
 void paint(PreviewCanvas& canvas, QImage& img) {
@@ -37,7 +41,8 @@ void BM_paint_empty_canvas(benchmark::State& state) {
     PreviewCanvas canvas;
     canvas.setFixedSize(875, 391);
     QImage img = target();
-    for (auto _ : state) paint(canvas, img);
+    for (auto _ : state)
+        paint(canvas, img);
 }
 BENCHMARK(BM_paint_empty_canvas);
 
@@ -72,7 +77,8 @@ void BM_redraw_extreme(benchmark::State& state) {
     Block block = default_block(ten().label);
     if (state.range(0) == 0) {
         std::string many;
-        for (int i = 0; i < 10000; ++i) many += "line " + std::to_string(i) + '\n';
+        for (int i = 0; i < 10000; ++i)
+            many += "line " + std::to_string(i) + '\n';
         block.from_text = many;
         block.to_text = many;
     } else {
@@ -119,10 +125,11 @@ void BM_key_release_in_window(benchmark::State& state) {
 BENCHMARK(BM_key_release_in_window);
 #endif
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -19,7 +19,8 @@ QColor colour(std::string_view hex) {
 // The whole-pixel pointer position; Qt's positions are finite and in range, the clamp
 // only keeps the conversion defined.
 int pixel(double v) {
-    if (!std::isfinite(v)) return 0;
+    if (!std::isfinite(v))
+        return 0;
     return static_cast<int>(std::clamp(std::floor(v), -1e9, 1e9));
 }
 
@@ -36,7 +37,7 @@ void paint_rect(QPainter& p, const RectItem& r) {
     p.drawRect(QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)));
 }
 
-}  // namespace
+} // namespace
 
 PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -56,7 +57,8 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
 void PreviewCanvas::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), colour(CANVAS_BG));
-    if (!pic_) return;
+    if (!pic_)
+        return;
     paint_rect(p, pic_->envelope);
     paint_rect(p, pic_->stamp);
     const QRectF area(rect());
@@ -65,31 +67,38 @@ void PreviewCanvas::paintEvent(QPaintEvent*) {
 }
 
 ItemId PreviewCanvas::item_at(double x, double y) const {
-    if (!pic_) return ItemId::none;
+    if (!pic_)
+        return ItemId::none;
     return nearest_item(*pic_, from_lines_, *from_font_, to_lines_, *to_font_, x, y);
 }
 
 TextItem* PreviewCanvas::item_by_tag(std::string_view tag) {
-    if (!pic_) return nullptr;
-    if (tag == pic_->from.tag) return &pic_->from;
-    if (tag == pic_->to.tag) return &pic_->to;
+    if (!pic_)
+        return nullptr;
+    if (tag == pic_->from.tag)
+        return &pic_->from;
+    if (tag == pic_->to.tag)
+        return &pic_->to;
     return nullptr;
 }
 
 std::optional<QPointF> PreviewCanvas::anchor(std::string_view tag) const {
     auto* item = const_cast<PreviewCanvas*>(this)->item_by_tag(tag);
-    if (!item) return std::nullopt;
+    if (!item)
+        return std::nullopt;
     return QPointF(item->x, item->y);
 }
 
 void PreviewCanvas::on_drag_start(int x, int y) {
-    if (!pic_) return;  // no items yet: nothing changes
+    if (!pic_)
+        return; // no items yet: nothing changes
     drag_press(drag_, item_tag(item_at(x, y)), x, y);
 }
 
 void PreviewCanvas::on_drag_move(int x, int y) {
     const auto off = drag_move(drag_, x, y);
-    if (!off) return;
+    if (!off)
+        return;
     if (TextItem* item = item_by_tag(drag_.tag)) {
         item->x += off->dx;
         item->y += off->dy;
@@ -112,20 +121,23 @@ void PreviewCanvas::on_drag_end() {
 }
 
 void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton)
+        return;
     on_drag_start(pixel(event->position().x()), pixel(event->position().y()));
 }
 
 void PreviewCanvas::mouseMoveEvent(QMouseEvent* event) {
     // Without mouse tracking, moves come only while a button pressed here is held;
     // Qt keeps sending them here even outside the canvas and the window until release.
-    if (!(event->buttons() & Qt::LeftButton)) return;
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
     on_drag_move(pixel(event->position().x()), pixel(event->position().y()));
 }
 
 void PreviewCanvas::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton)
+        return;
     on_drag_end();
 }
 
-}  // namespace posquill
+} // namespace posquill

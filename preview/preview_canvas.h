@@ -19,7 +19,7 @@ namespace posquill {
 
 class PreviewCanvas : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit PreviewCanvas(QWidget* parent = nullptr);
 
     // Replaces the whole picture with the four items for this block and envelope and
@@ -39,18 +39,18 @@ public:
     // The item a press at (x, y) would pick.
     ItemId item_at(double x, double y) const;
 
-signals:
+  signals:
     // A drag of an address ended: tag "from" or "to", and the new X and Y in inches as
     // two-decimal texts. The window writes them into the fields and gathers.
     void address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     TextItem* item_by_tag(std::string_view tag);
 
     std::optional<Picture> pic_;
@@ -62,4 +62,4 @@ private:
     Drag drag_;
 };
 
-}  // namespace posquill
+} // namespace posquill

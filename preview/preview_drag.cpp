@@ -15,7 +15,8 @@ void drag_press(Drag& drag, std::string_view picked_tag, int x, int y) {
 }
 
 std::optional<Offset> drag_move(Drag& drag, int x, int y) {
-    if (drag.tag.empty()) return std::nullopt;
+    if (drag.tag.empty())
+        return std::nullopt;
     // In double, so no pair of int positions can overflow the difference.
     const Offset off{double(x) - double(drag.x), double(y) - double(drag.y)};
     drag.x = x;
@@ -31,18 +32,20 @@ double pixel_to_inches(double px) {
 std::string two_decimals(double value) {
     // The largest double has 309 digits before the point.
     std::array<char, 400> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::fixed, 2);
-    if (res.ec != std::errc{}) return "0.00";
+    const auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 2);
+    if (res.ec != std::errc{})
+        return "0.00";
     return std::string(buf.data(), res.ptr);
 }
 
 std::optional<Drop> drag_release(Drag& drag, double anchor_x, double anchor_y) {
-    if (drag.tag.empty()) return std::nullopt;
+    if (drag.tag.empty())
+        return std::nullopt;
     Drop drop{std::move(drag.tag), two_decimals(pixel_to_inches(anchor_x)),
               two_decimals(pixel_to_inches(anchor_y))};
     drag.tag.clear();
     return drop;
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -10,7 +10,7 @@ namespace posquill {
 // One for the whole run. A drag is under way exactly while `tag` is "from" or "to";
 // x and y are the pointer's last press or drag position in whole preview pixels.
 struct Drag {
-    std::string tag;  // empty: no drag
+    std::string tag; // empty: no drag
     int x = 0;
     int y = 0;
 };
@@ -47,4 +47,4 @@ double pixel_to_inches(double px);
 // whatever the locale: 0.125 -> "0.12", 1.3611 -> "1.36".
 std::string two_decimals(double value);
 
-}  // namespace posquill
+} // namespace posquill

@@ -13,31 +13,34 @@ namespace {
 // small; the clamp only keeps the conversion defined for any other value.
 int whole_pixels(double inches) {
     const double px = std::trunc(inches * SCALE);
-    if (!(px > 0)) return 0;
+    if (!(px > 0))
+        return 0;
     return static_cast<int>(std::min(px, 100000.0));
 }
 
-TextItem address(std::string_view tag, const std::string& text, const Number& size,
-                 const Number& x, const Number& y, const std::string& family) {
+TextItem address(std::string_view tag, const std::string& text, const Number& size, const Number& x,
+                 const Number& y, const std::string& family) {
     TextItem item;
     item.x = MARGIN + to_double(x) * SCALE;
     item.y = MARGIN + to_double(y) * SCALE;
     item.text = text;
     item.family = family;
-    item.point_size = static_cast<int>(
-        std::min<std::int64_t>(preview_font_size(size), MAX_DRAWN_FONT_SIZE));
+    item.point_size =
+        static_cast<int>(std::min<std::int64_t>(preview_font_size(size), MAX_DRAWN_FONT_SIZE));
     item.colour = ENV_TEXT;
     item.tag = tag;
     return item;
 }
 
-}  // namespace
+} // namespace
 
 std::int64_t preview_font_size(const Number& size) {
     const double scaled = std::trunc(to_double(size) * SCALE / 72);
-    if (!(scaled >= MIN_FONT_SIZE)) return MIN_FONT_SIZE;  // NaN too
+    if (!(scaled >= MIN_FONT_SIZE))
+        return MIN_FONT_SIZE; // NaN too
     // 2^63 is exact in a double; anything at or above it saturates.
-    if (scaled >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+    if (scaled >= 9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::max();
     return static_cast<std::int64_t>(scaled);
 }
 
@@ -48,15 +51,15 @@ Picture preview_picture(const Block& block, const Envelope& env) {
     Picture pic;
     pic.width = cw + 2 * MARGIN;
     pic.height = ch + 2 * MARGIN;
-    pic.envelope = RectItem{MARGIN, MARGIN, double(MARGIN + cw), double(MARGIN + ch),
-                            ENV_FILL, ENV_OUTLINE, 2, 0, 0};
+    pic.envelope = RectItem{
+        MARGIN, MARGIN, double(MARGIN + cw), double(MARGIN + ch), ENV_FILL, ENV_OUTLINE, 2, 0, 0};
     // The stamp box keeps its pixel size whatever the scale.
-    pic.stamp = RectItem{double(MARGIN + cw - 40), 15, double(MARGIN + cw - 8), 50,
-                         {}, STAMP_OUTLINE, 1, 3, 2};
-    pic.from = address("from", block.from_text, block.from_size, block.from_x, block.from_y,
-                       block.font);
+    pic.stamp = RectItem{
+        double(MARGIN + cw - 40), 15, double(MARGIN + cw - 8), 50, {}, STAMP_OUTLINE, 1, 3, 2};
+    pic.from =
+        address("from", block.from_text, block.from_size, block.from_x, block.from_y, block.font);
     pic.to = address("to", block.to_text, block.to_size, block.to_x, block.to_y, block.font);
     return pic;
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -9,15 +9,15 @@
 
 namespace posquill {
 
-inline constexpr int SCALE = 90;  // preview pixels per inch
+inline constexpr int SCALE = 90; // preview pixels per inch
 inline constexpr std::string_view ENV_FILL = "#f5f2e8";
 inline constexpr std::string_view ENV_TEXT = "#1a1a1a";
 inline constexpr std::string_view ENV_OUTLINE = "#555555";
 inline constexpr std::string_view STAMP_OUTLINE = "#b0a890";
 inline constexpr std::string_view CANVAS_BG = "#202020";
 
-inline constexpr int MARGIN = 10;        // around the envelope, on every side
-inline constexpr int MIN_FONT_SIZE = 6;  // smallest preview font size, in points
+inline constexpr int MARGIN = 10;       // around the envelope, on every side
+inline constexpr int MIN_FONT_SIZE = 6; // smallest preview font size, in points
 
 // Larger fonts are drawn at this size. At 1000 points one line is taller than any
 // canvas and a single glyph about as wide, so the picture looks the same, while the
@@ -25,26 +25,26 @@ inline constexpr int MIN_FONT_SIZE = 6;  // smallest preview font size, in point
 inline constexpr int MAX_DRAWN_FONT_SIZE = 1000;
 
 struct RectItem {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // corners, top-left and bottom-right
-    std::string_view fill;                  // empty: not filled
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // corners, top-left and bottom-right
+    std::string_view fill;                 // empty: not filled
     std::string_view outline;
     int outline_width = 1;
-    int dash_on = 0, dash_off = 0;  // both 0: a solid outline
+    int dash_on = 0, dash_off = 0; // both 0: a solid outline
 };
 
 struct TextItem {
-    double x = 0, y = 0;  // the anchor: top-left corner of the whole text; may be huge or non-finite
-    std::string text;     // lines separated by line feeds
+    double x = 0, y = 0; // the anchor: top-left corner of the whole text; may be huge or non-finite
+    std::string text;    // lines separated by line feeds
     std::string family;
-    int point_size = MIN_FONT_SIZE;  // as drawn: the preview size, at most MAX_DRAWN_FONT_SIZE
+    int point_size = MIN_FONT_SIZE; // as drawn: the preview size, at most MAX_DRAWN_FONT_SIZE
     std::string_view colour;
-    std::string_view tag;  // "from" or "to"
+    std::string_view tag; // "from" or "to"
 };
 
 // The whole picture: the canvas size and the four items, members in drawing order
 // (envelope at the bottom, To address on top).
 struct Picture {
-    int width = 0;  // canvas size, cw + 20 by ch + 20
+    int width = 0; // canvas size, cw + 20 by ch + 20
     int height = 0;
     RectItem envelope;
     RectItem stamp;
@@ -59,4 +59,4 @@ std::int64_t preview_font_size(const Number& size);
 // The picture for a block on an envelope.
 Picture preview_picture(const Block& block, const Envelope& env);
 
-}  // namespace posquill
+} // namespace posquill

@@ -12,15 +12,20 @@ namespace {
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Distance from v to the interval [lo, hi] along one axis.
-double gap(double v, double lo, double hi) { return std::max({lo - v, 0.0, v - hi}); }
+double gap(double v, double lo, double hi) {
+    return std::max({lo - v, 0.0, v - hi});
+}
 
-}  // namespace
+} // namespace
 
 std::string_view item_tag(ItemId id) {
     switch (id) {
-    case ItemId::from: return "from";
-    case ItemId::to: return "to";
-    default: return {};
+    case ItemId::from:
+        return "from";
+    case ItemId::to:
+        return "to";
+    default:
+        return {};
     }
 }
 
@@ -29,7 +34,8 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos)
+            break;
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
@@ -38,11 +44,13 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 double rect_distance(const RectItem& r, double px, double py) {
-    if (!std::isfinite(px) || !std::isfinite(py)) return INF;
+    if (!std::isfinite(px) || !std::isfinite(py))
+        return INF;
     // The outline is centred on the edge, half of it on either side.
     const double half = r.outline_width / 2.0;
     const double outside = std::hypot(gap(px, r.x0, r.x1), gap(py, r.y0, r.y1));
-    if (!r.fill.empty()) return std::max(0.0, outside - half);
+    if (!r.fill.empty())
+        return std::max(0.0, outside - half);
     // Unfilled: only the outline band counts, so from inside measure to the nearest edge.
     const double to_edge =
         outside > 0 ? outside : std::min({px - r.x0, r.x1 - px, py - r.y0, r.y1 - py});
@@ -53,8 +61,8 @@ double text_distance(const TextItem& t, const std::vector<std::string_view>& lin
                      const LineMeasure& m, double px, double py, double limit) {
     const double spacing = m.line_spacing();
     const double height = m.line_height();
-    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(px) ||
-        !std::isfinite(py) || !(spacing > 0) || !std::isfinite(spacing) || lines.empty())
+    if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(px) || !std::isfinite(py) ||
+        !(spacing > 0) || !std::isfinite(spacing) || lines.empty())
         return INF;
 
     const auto n = static_cast<double>(lines.size());
@@ -67,21 +75,24 @@ double text_distance(const TextItem& t, const std::vector<std::string_view>& lin
     auto visit = [&](std::size_t i) {
         const double top = t.y + static_cast<double>(i) * spacing;
         const double dv = gap(py, top, top + height);
-        if (dv > std::min(best, limit)) return false;
+        if (dv > std::min(best, limit))
+            return false;
         const double w = m.visible_width(lines[i]);
-        if (w > 0 && std::isfinite(w)) best = std::min(best, std::hypot(gap(px, t.x, t.x + w), dv));
+        if (w > 0 && std::isfinite(w))
+            best = std::min(best, std::hypot(gap(px, t.x, t.x + w), dv));
         return true;
     };
     for (std::size_t i = start + 1; i-- > 0;)
-        if (!visit(i)) break;
+        if (!visit(i))
+            break;
     for (std::size_t i = start + 1; i < lines.size(); ++i)
-        if (!visit(i)) break;
+        if (!visit(i))
+            break;
     return best;
 }
 
 ItemId nearest_item(const Picture& pic, const std::vector<std::string_view>& from_lines,
-                    const LineMeasure& from_measure,
-                    const std::vector<std::string_view>& to_lines,
+                    const LineMeasure& from_measure, const std::vector<std::string_view>& to_lines,
                     const LineMeasure& to_measure, double px, double py) {
     ItemId id = ItemId::none;
     double best = INF;
@@ -99,4 +110,4 @@ ItemId nearest_item(const Picture& pic, const std::vector<std::string_view>& fro
     return id;
 }
 
-}  // namespace posquill
+} // namespace posquill

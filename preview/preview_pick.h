@@ -12,7 +12,7 @@ namespace posquill {
 
 // The font metrics of one drawn text item.
 class LineMeasure {
-public:
+  public:
     virtual ~LineMeasure() = default;
     // Distance from one line's top to the next one's.
     virtual double line_spacing() const = 0;
@@ -40,8 +40,7 @@ double text_distance(const TextItem& text, const std::vector<std::string_view>& 
 // The item nearest to (px, py): 0 inside an item, else the straight-line distance; a tie
 // goes to the item drawn later. Never none, since the envelope always has a distance.
 ItemId nearest_item(const Picture& pic, const std::vector<std::string_view>& from_lines,
-                    const LineMeasure& from_measure,
-                    const std::vector<std::string_view>& to_lines,
+                    const LineMeasure& from_measure, const std::vector<std::string_view>& to_lines,
                     const LineMeasure& to_measure, double px, double py);
 
-}  // namespace posquill
+} // namespace posquill

@@ -22,7 +22,7 @@ namespace posquill {
 QFont preview_font(const TextItem& item);
 
 class FontLines : public LineMeasure {
-public:
+  public:
     FontLines(const TextItem& item, const QPaintDevice* device);
 
     const QFont& font() const { return font_; }
@@ -35,7 +35,7 @@ public:
     void draw(QPainter& painter, const TextItem& item, const std::vector<std::string_view>& lines,
               const QRectF& area) const;
 
-private:
+  private:
     void draw_line(QPainter& painter, const QString& line, double x, double baseline,
                    double left_edge, double right_edge) const;
     double width(const QString& text) const;
@@ -44,4 +44,4 @@ private:
     QFontMetricsF metrics_;
 };
 
-}  // namespace posquill
+} // namespace posquill

@@ -13,7 +13,7 @@ namespace {
 
 TEST(Drag, WorkedExampleOnTheTenEnvelope) {
     Drag drag;
-    double ax = 32.5, ay = 32.5;  // the From anchor of the factory block
+    double ax = 32.5, ay = 32.5; // the From anchor of the factory block
     drag_press(drag, "from", 40, 40);
     EXPECT_EQ(drag.tag, "from");
 
@@ -26,7 +26,7 @@ TEST(Drag, WorkedExampleOnTheTenEnvelope) {
         EXPECT_EQ(drag.x, x);
         EXPECT_EQ(drag.y, y);
     }
-    EXPECT_EQ(ax, 132.5);  // keeps its half pixel
+    EXPECT_EQ(ax, 132.5); // keeps its half pixel
     EXPECT_EQ(ay, 82.5);
 
     const auto drop = drag_release(drag, ax, ay);
@@ -35,7 +35,7 @@ TEST(Drag, WorkedExampleOnTheTenEnvelope) {
     EXPECT_EQ(drop->x_text, "1.36");
     EXPECT_EQ(drop->y_text, "0.81");
     EXPECT_EQ(drag.tag, "");
-    EXPECT_EQ(drag.x, 140);  // a release leaves the point alone
+    EXPECT_EQ(drag.x, 140); // a release leaves the point alone
 }
 
 TEST(Drag, PressOnAnythingButAnAddressStartsNoDrag) {
@@ -48,19 +48,19 @@ TEST(Drag, PressOnAnythingButAnAddressStartsNoDrag) {
     EXPECT_EQ(drag.x, 400);
     EXPECT_FALSE(drag_release(drag, 132.5, 82.5));
 
-    drag_press(drag, "to", 1, 2);  // a press always starts over
+    drag_press(drag, "to", 1, 2); // a press always starts over
     drag_press(drag, "other", 3, 4);
     EXPECT_EQ(drag.tag, "");
 }
 
 TEST(Drag, ReleaseWithoutMovementWritesThePlaceBack) {
     const struct {
-        double inches;  // the block's position, drawn at 10 + inches * 90
+        double inches; // the block's position, drawn at 10 + inches * 90
         const char* text;
     } cases[] = {
-        {1.234, "1.23"}, {0.125, "0.12"}, {0.375, "0.38"}, {0.25, "0.25"},   {3.9, "3.90"},
-        {0.0, "0.00"},   {-0.001, "0.00"}, {-2.5, "0.00"}, {11.0, "11.00"}, {1e-9, "0.00"},
-        {5e-324, "0.00"},
+        {1.234, "1.23"}, {0.125, "0.12"}, {0.375, "0.38"},  {0.25, "0.25"},
+        {3.9, "3.90"},   {0.0, "0.00"},   {-0.001, "0.00"}, {-2.5, "0.00"},
+        {11.0, "11.00"}, {1e-9, "0.00"},  {5e-324, "0.00"},
     };
     for (const auto& c : cases) {
         Drag drag;
@@ -78,12 +78,12 @@ TEST(Drag, PastTheCanvasEdge) {
     Drag drag;
     double ax = 32.5, ay = 32.5;
     drag_press(drag, "from", 40, 40);
-    auto off = drag_move(drag, -300, 2000);  // left of and far below the canvas
+    auto off = drag_move(drag, -300, 2000); // left of and far below the canvas
     ax += off->dx;
     ay += off->dy;
     const auto drop = drag_release(drag, ax, ay);
     EXPECT_EQ(drop->x_text, "0.00");
-    EXPECT_EQ(drop->y_text, "22.03");  // (1992.5 - 10) / 90 = 22.0277..., no upper limit
+    EXPECT_EQ(drop->y_text, "22.03"); // (1992.5 - 10) / 90 = 22.0277..., no upper limit
 }
 
 TEST(Drag, ExtremePointsAndAnchorsStayDefined) {
@@ -97,18 +97,18 @@ TEST(Drag, ExtremePointsAndAnchorsStayDefined) {
     EXPECT_EQ(drag_release(drag, std::nan(""), -inf)->x_text, "0.00");
     drag_press(drag, "to", 0, 0);
     const auto huge = drag_release(drag, 1e300, std::numeric_limits<double>::max());
-    EXPECT_GT(huge->x_text.size(), 290u);  // all digits, no exponent
+    EXPECT_GT(huge->x_text.size(), 290u); // all digits, no exponent
     EXPECT_EQ(huge->x_text.substr(0, 4), "1111");
     EXPECT_EQ(huge->y_text.substr(huge->y_text.size() - 3), ".00");
 }
 
 TEST(TwoDecimals, ExactBinaryValueRoundedHalfToEven) {
     const std::pair<double, const char*> table[] = {
-        {0.125, "0.12"}, {0.375, "0.38"},  {2.675, "2.67"}, {1.005, "1.00"},
-        {0.995, "0.99"}, {1.3611, "1.36"}, {0.0, "0.00"},   {-0.001, "-0.00"},
-        {12.5, "12.50"}, {1e6, "1000000.00"}};
-    for (auto [v, text] : table) EXPECT_EQ(two_decimals(v), text) << v;
+        {0.125, "0.12"},  {0.375, "0.38"}, {2.675, "2.67"},   {1.005, "1.00"}, {0.995, "0.99"},
+        {1.3611, "1.36"}, {0.0, "0.00"},   {-0.001, "-0.00"}, {12.5, "12.50"}, {1e6, "1000000.00"}};
+    for (auto [v, text] : table)
+        EXPECT_EQ(two_decimals(v), text) << v;
 }
 
-}  // namespace
-}  // namespace posquill
+} // namespace
+} // namespace posquill

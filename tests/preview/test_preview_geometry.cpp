@@ -71,14 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PreviewFontSize, Table) {
     const std::pair<std::int64_t, std::int64_t> table[] = {
-        {-100, 6}, {-1, 6}, {0, 6}, {5, 6},   {6, 7},   {7, 8},   {8, 10},  {9, 11}, {10, 12},
+        {-100, 6}, {-1, 6},  {0, 6},   {5, 6},   {6, 7},   {7, 8},   {8, 10},  {9, 11},  {10, 12},
         {11, 13},  {12, 15}, {14, 17}, {16, 20}, {18, 22}, {20, 25}, {24, 30}, {36, 45}, {72, 90}};
-    for (auto [size, fsize] : table) EXPECT_EQ(preview_font_size(size), fsize) << size;
+    for (auto [size, fsize] : table)
+        EXPECT_EQ(preview_font_size(size), fsize) << size;
 }
 
 TEST(PreviewFontSize, FloatingAndOutOfRangeSizes) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(preview_font_size(10.5), 13);  // 13.125, cut
+    EXPECT_EQ(preview_font_size(10.5), 13); // 13.125, cut
     EXPECT_EQ(preview_font_size(std::nan("")), 6);
     EXPECT_EQ(preview_font_size(-inf), 6);
     EXPECT_EQ(preview_font_size(std::int64_t{2'000'000'000}), 2'500'000'000);
@@ -117,11 +118,11 @@ TEST(PreviewPicture, ExtremeValuesGiveADrawablePicture) {
     EXPECT_EQ(pic.to.point_size, 6);
     EXPECT_EQ(pic.from.x, 10 + 1e300 * 90);
     EXPECT_TRUE(std::isnan(pic.to.x));
-    EXPECT_EQ(pic.width, 875);  // the envelope itself never depends on the block
+    EXPECT_EQ(pic.width, 875); // the envelope itself never depends on the block
 
-    b.from_x = 5e-324;  // the smallest double: the anchor is the envelope's corner
+    b.from_x = 5e-324; // the smallest double: the anchor is the envelope's corner
     EXPECT_EQ(preview_picture(b, ENVELOPES[0]).from.x, 10);
 }
 
-}  // namespace
-}  // namespace posquill
+} // namespace
+} // namespace posquill

@@ -12,7 +12,7 @@ namespace {
 
 // Every character 8 pixels wide; lines 16 high, one every 20 pixels.
 class FakeMeasure : public LineMeasure {
-public:
+  public:
     double line_spacing() const override { return 20; }
     double line_height() const override { return 16; }
     double visible_width(std::string_view line) const override {
@@ -65,7 +65,8 @@ TEST_F(PickFixture, PressPoints) {
         {870, 30, ItemId::envelope, "in the margin beside the stamp box"},
         {865, 381, ItemId::envelope, "on the envelope's corner"},
     };
-    for (const Case& c : cases) EXPECT_EQ(pick(c.x, c.y), c.want) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(pick(c.x, c.y), c.want) << c.what;
 }
 
 TEST_F(PickFixture, OverlapPicksTheTopmostTo) {
@@ -75,7 +76,7 @@ TEST_F(PickFixture, OverlapPicksTheTopmostTo) {
 }
 
 TEST_F(PickFixture, EmptyMiddleLineCoversNothing) {
-    block.from_text = "Line one\n\nLine three";  // middle line's box would be 52.5-68.5
+    block.from_text = "Line one\n\nLine three"; // middle line's box would be 52.5-68.5
     EXPECT_EQ(pick(40, 60), ItemId::envelope);
     EXPECT_EQ(pick(40, 80), ItemId::from);
 }
@@ -88,22 +89,23 @@ TEST_F(PickFixture, EmptyOrBlankTextCannotBePicked) {
 }
 
 TEST_F(PickFixture, OutsideTheEnvelopeTheNearerItemWins) {
-    block.from_x = -0.5;  // anchor x -35, first line -35..37
-    block.from_y = 2.0;   // first line 190..206
-    EXPECT_EQ(pick(3, 195), ItemId::from);          // on the line, 6 from the envelope
-    block.from_x = -1.0;                            // line -80..-8
-    EXPECT_EQ(pick(3, 195), ItemId::envelope);      // 11 from the line, 6 from the envelope
-    EXPECT_EQ(pick(0, 195), ItemId::from);          // 8 against 9
-    block.from_x = -0.95;                           // line -75.5..-3.5
-    EXPECT_EQ(pick(2, 195), ItemId::from);          // 5.5 against 7
+    block.from_x = -0.5;                       // anchor x -35, first line -35..37
+    block.from_y = 2.0;                        // first line 190..206
+    EXPECT_EQ(pick(3, 195), ItemId::from);     // on the line, 6 from the envelope
+    block.from_x = -1.0;                       // line -80..-8
+    EXPECT_EQ(pick(3, 195), ItemId::envelope); // 11 from the line, 6 from the envelope
+    EXPECT_EQ(pick(0, 195), ItemId::from);     // 8 against 9
+    block.from_x = -0.95;                      // line -75.5..-3.5
+    EXPECT_EQ(pick(2, 195), ItemId::from);     // 5.5 against 7
 }
 
 TEST_F(PickFixture, ManyLinesCostOnlyTheNearOnes) {
     std::string text;
-    for (int i = 0; i < 10000; ++i) text += "line " + std::to_string(i) + '\n';
+    for (int i = 0; i < 10000; ++i)
+        text += "line " + std::to_string(i) + '\n';
     block.to_text = text;
     block.to_x = 0.0;
-    block.to_y = 0.0;  // lines every 20 pixels from y = 10
+    block.to_y = 0.0; // lines every 20 pixels from y = 10
     EXPECT_EQ(pick(20, 10 + 20 * 10 + 5), ItemId::to);
     EXPECT_LT(to_m.calls, 10);
     to_m.calls = 0;
@@ -114,7 +116,7 @@ TEST_F(PickFixture, ManyLinesCostOnlyTheNearOnes) {
 TEST_F(PickFixture, NonFiniteOrHugePlacesAreNeverPicked) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const double places[][2] = {{std::nan(""), 0.25}, {0.25, std::nan("")}, {inf, 0.25},
-                                {-inf, -inf},        {1e300, 1e300},       {-1e300, 0.25}};
+                                {-inf, -inf},         {1e300, 1e300},       {-1e300, 0.25}};
     for (auto [x, y] : places) {
         block.from_x = x;
         block.from_y = y;
@@ -134,5 +136,5 @@ TEST(ItemTag, OnlyAddressesCarryTags) {
     EXPECT_EQ(item_tag(ItemId::none), "");
 }
 
-}  // namespace
-}  // namespace posquill
+} // namespace
+} // namespace posquill

@@ -17,17 +17,23 @@ using namespace posquill;
 
 namespace {
 
-const Envelope& ten() { return ENVELOPES[0]; }
-Block factory() { return default_block(ten().label); }
+const Envelope& ten() {
+    return ENVELOPES[0];
+}
+Block factory() {
+    return default_block(ten().label);
+}
 
-QColor pixel_at(const QImage& img, int x, int y) { return img.pixelColor(x, y); }
+QColor pixel_at(const QImage& img, int x, int y) {
+    return img.pixelColor(x, y);
+}
 
-}  // namespace
+} // namespace
 
 class TestPreviewCanvas : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
     void sizes_follow_the_envelope() {
@@ -51,9 +57,12 @@ private slots:
         QCOMPARE(pixel_at(img, 874, 390), bg);
         QCOMPARE(pixel_at(img, 400, 300), fill);
         // The 2-pixel outline is centred on the envelope's edges at 10 and 865 / 381.
-        for (int x : {9, 10}) QCOMPARE(pixel_at(img, x, 200), outline);
-        for (int x : {864, 865}) QCOMPARE(pixel_at(img, x, 200), outline);
-        for (int y : {380, 381}) QCOMPARE(pixel_at(img, 400, y), outline);
+        for (int x : {9, 10})
+            QCOMPARE(pixel_at(img, x, 200), outline);
+        for (int x : {864, 865})
+            QCOMPARE(pixel_at(img, x, 200), outline);
+        for (int y : {380, 381})
+            QCOMPARE(pixel_at(img, 400, y), outline);
         QCOMPARE(pixel_at(img, 8, 200), bg);
         QCOMPARE(pixel_at(img, 11, 200), fill);
         QCOMPARE(pixel_at(img, 866, 200), bg);
@@ -62,7 +71,8 @@ private slots:
         // 2 off from its top-left corner, nothing filled inside.
         auto run = [&](QPoint from, QPoint step, int n) {
             QString s;
-            for (int i = 0; i < n; ++i, from += step) s += img.pixelColor(from) == stamp ? '#' : '.';
+            for (int i = 0; i < n; ++i, from += step)
+                s += img.pixelColor(from) == stamp ? '#' : '.';
             return s;
         };
         QCOMPARE(run({825, 15}, {1, 0}, 16), QStringLiteral(".###..###..###.."));
@@ -79,12 +89,13 @@ private slots:
         auto dark_in = [&](QRect r) {
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x)
-                    if (img.pixelColor(x, y).lightness() < 100) return true;
+                    if (img.pixelColor(x, y).lightness() < 100)
+                        return true;
             return false;
         };
-        QVERIFY(dark_in(QRect(33, 33, 20, 16)));    // From's first letters
-        QVERIFY(!dark_in(QRect(12, 12, 19, 300)));  // nothing left of From
-        QVERIFY(dark_in(QRect(361, 172, 20, 16)));  // To's first letters
+        QVERIFY(dark_in(QRect(33, 33, 20, 16)));   // From's first letters
+        QVERIFY(!dark_in(QRect(12, 12, 19, 300))); // nothing left of From
+        QVERIFY(dark_in(QRect(361, 172, 20, 16))); // To's first letters
         QVERIFY(!dark_in(QRect(330, 150, 29, 100)));
     }
 
@@ -113,7 +124,7 @@ private slots:
     void presses_that_start_no_drag() {
         PreviewCanvas canvas;
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
-        QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5));  // nothing drawn yet
+        QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5)); // nothing drawn yet
         QCOMPARE(canvas.drag().x, 0);
 
         Block b = factory();
@@ -122,8 +133,10 @@ private slots:
         const struct {
             QPoint at;
             const char* what;
-        } presses[] = {{{400, 300}, "envelope"}, {{825, 30}, "stamp box"},
-                       {{3, 200}, "margin"},      {{365, 175}, "empty To text"}};
+        } presses[] = {{{400, 300}, "envelope"},
+                       {{825, 30}, "stamp box"},
+                       {{3, 200}, "margin"},
+                       {{365, 175}, "empty To text"}};
         for (const auto& p : presses) {
             QTest::mousePress(&canvas, Qt::LeftButton, {}, p.at);
             QCOMPARE(canvas.drag().x, p.at.x());
@@ -153,8 +166,8 @@ private slots:
     void overlap_picks_to_and_release_without_move_rounds() {
         PreviewCanvas canvas;
         Block b = factory();
-        b.from_x = b.to_x = 1.234;  // drawn at 121.06
-        b.from_y = b.to_y = -0.5;   // above the envelope: raised to 0
+        b.from_x = b.to_x = 1.234; // drawn at 121.06
+        b.from_y = b.to_y = -0.5;  // above the envelope: raised to 0
         canvas.draw(b, ten());
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
         QCOMPARE(canvas.item_at(130, -28), ItemId::to);
@@ -171,7 +184,7 @@ private slots:
         QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(40, 40));
         QTest::mouseMove(&canvas, QPoint(50, 40));
         Block b = factory();
-        b.from_x = 1.0;  // drawn at 100
+        b.from_x = 1.0; // drawn at 100
         canvas.draw(b, ten());
         QCOMPARE(*canvas.anchor("from"), QPointF(100, 32.5));
         QTest::mouseMove(&canvas, QPoint(60, 45));
@@ -223,39 +236,41 @@ private slots:
 
     void extreme_blocks_draw_and_drag_without_trouble() {
         std::string many;
-        for (int i = 0; i < 10000; ++i) many += "line " + std::to_string(i) + '\n';
+        for (int i = 0; i < 10000; ++i)
+            many += "line " + std::to_string(i) + '\n';
 
         struct Case {
             const char* what;
+            const char* picked; // what a press at (40, 40) drags
             void (*edit)(Block&, const std::string&);
         };
         const Case cases[] = {
-            {"huge sizes",
+            {"huge sizes", "from",
              [](Block& b, const std::string&) {
                  b.from_size = std::int64_t{2'000'000'000};
                  b.to_size = std::numeric_limits<std::int64_t>::max();
              }},
-            {"huge places",
+            {"huge places", "",
              [](Block& b, const std::string&) {
                  b.from_x = 1e300;
                  b.from_y = -1e300;
                  b.to_x = -1e300;
                  b.to_y = 5e-324;
              }},
-            {"non-finite places",
+            {"non-finite places", "",
              [](Block& b, const std::string&) {
                  b.from_x = std::nan("");
                  b.from_y = std::numeric_limits<double>::infinity();
                  b.to_x = -std::numeric_limits<double>::infinity();
                  b.to_y = std::nan("");
              }},
-            {"empty texts, unknown family",
+            {"empty texts, unknown family", "",
              [](Block& b, const std::string&) {
                  b.from_text = "";
                  b.to_text = "";
                  b.font = "No Such Family Anywhere";
              }},
-            {"empty family, ten thousand lines",
+            {"empty family, ten thousand lines", "to",
              [](Block& b, const std::string& m) {
                  b.font = "";
                  b.from_text = m;
@@ -263,12 +278,12 @@ private slots:
                  b.to_x = 0.0;
                  b.to_y = -50.0;
              }},
-            {"ten thousand lines in a huge font",
+            {"ten thousand lines in a huge font", "from",
              [](Block& b, const std::string& m) {
                  b.from_text = m;
                  b.from_size = 1e300;
              }},
-            {"one long line reaching in from far left",
+            {"one long line reaching in from far left", "from",
              [](Block& b, const std::string&) {
                  b.from_text = std::string(20000, 'W');
                  b.from_size = std::int64_t{2'000'000'000};
@@ -293,7 +308,13 @@ private slots:
             QVERIFY2(!canvas.grab().isNull(), c.what);
             QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(-400, 900));
             QVERIFY2(canvas.drag().tag.empty(), c.what);
-            if (spy.count() == 1) QCOMPARE(spy[0][1].toString(), QStringLiteral("0.00"));
+            if (*c.picked) {
+                QCOMPARE(spy.count(), 1);
+                QCOMPARE(spy[0][0].toString(), QString(c.picked));
+                QCOMPARE(spy[0][1].toString(), QStringLiteral("0.00")); // left of the envelope
+            } else {
+                QCOMPARE(spy.count(), 0);
+            }
         }
     }
 };
