@@ -83,10 +83,12 @@ TextItem* PreviewCanvas::item_by_tag(std::string_view tag) {
 }
 
 std::optional<QPointF> PreviewCanvas::anchor(std::string_view tag) const {
-    auto* item = const_cast<PreviewCanvas*>(this)->item_by_tag(tag);
-    if (!item)
+    if (!pic_)
         return std::nullopt;
-    return QPointF(item->x, item->y);
+    for (const TextItem* item : {&pic_->from, &pic_->to})
+        if (item->tag == tag)
+            return QPointF(item->x, item->y);
+    return std::nullopt;
 }
 
 void PreviewCanvas::on_drag_start(int x, int y) {
