@@ -1,6 +1,7 @@
 // posquill-print SETTINGS_FILE PRINTER_NAME: prints the settings' selected envelope on a printer
 // exactly as the window's PRINT ENVELOPE button does, for checking the real spooler path.
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <string>
 

@@ -203,14 +203,15 @@ TEST_F(PrintJobTest, AFailedAbortDoesNotHideTheFailureItCleansUpAfter) {
 }
 
 TEST_F(PrintJobTest, PrintersThatCannotServeTheJobFailBeforeAnyContext) {
-    FakePrinter& bare = api.add_printer("Bare");
-    bare.dev_mode = DevMode{};
+    api.add_printer("Bare").dev_mode = DevMode{};
+    api.add_printer("Short").dev_mode = DevMode(std::vector<std::byte>(DevMode::MIN_BYTES - 1));
     struct Case {
         std::string name;
         std::string text;
     };
     const Case cases[] = {
         {"Bare", "The printer's settings hold no device mode."},
+        {"Short", "The printer's settings hold no device mode."},
         {"Nowhere", "The printer name is invalid."},
         {"   ", "The printer name is invalid."},
         // Must not open "Office", the printer its first part names.
@@ -307,9 +308,14 @@ TEST(PrintJobText, NonAsciiReachesTheSpoolerAsTheSameCharacters) {
     block.from_text = "Caf\xC3\xA9\nl\xE2\x80\x99\xC3\x89glise";
     block.to_text = "Stra\xC3\x9F" "e \xF0\x9D\x84\x9E 7";
     block.font = "Mus\xC3\xA9um \xF0\x9D\x84\x9E";
-    ASSERT_EQ(print_job(api, block, ENV10, name), std::nullopt);
+    // A label the catalogue does not have, to see the document name carried whole.
+    const Envelope env{"Umschlag Gr\xC3\xB6\xC3\x9F" "e C6 \xF0\x9D\x84\x9E", 6.5, 3.625, 38};
+    ASSERT_EQ(print_job(api, block, env, name), std::nullopt);
 
     EXPECT_EQ(api.calls[0].args[0], name);
+    EXPECT_EQ(api.calls[9].args[1], name);  // CreateDC's device
+    EXPECT_EQ(api.doc_names,
+              std::vector<std::string>{"Envelope - Umschlag Gr\xC3\xB6\xC3\x9F" "e C6 \xF0\x9D\x84\x9E"});
     ASSERT_EQ(api.texts.size(), 3u);
     EXPECT_EQ(api.texts[0].text, u"Café");
     EXPECT_EQ(api.texts[1].text, u"l’Église");

@@ -53,6 +53,7 @@ export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 export CUPS_SERVER="$work/cups.sock"
 export HOME="$work/home"
+unset DISPLAY WAYLAND_DISPLAY  # printing needs no display, and a dead one could stall Wine
 mkdir -p "$HOME"
 
 cleanup() {
