@@ -82,4 +82,4 @@ class DevMode {
     std::vector<std::byte> bytes_;
 };
 
-}  // namespace posquill
+} // namespace posquill

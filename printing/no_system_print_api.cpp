@@ -3,6 +3,8 @@
 
 namespace posquill {
 
-std::unique_ptr<PrintApi> make_system_print_api() { return nullptr; }
+std::unique_ptr<PrintApi> make_system_print_api() {
+    return nullptr;
+}
 
-}  // namespace posquill
+} // namespace posquill

@@ -23,7 +23,7 @@ std::string utf8(const wchar_t* w) {
         std::u16string_view(reinterpret_cast<const char16_t*>(w), std::wcslen(w)));
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv) {
     using namespace posquill;

@@ -49,7 +49,7 @@ inline constexpr std::size_t FACE_NAME_UNITS = 32;
 struct LogFont {
     std::int32_t height = 0;
     std::int32_t weight = 0;
-    std::array<char16_t, FACE_NAME_UNITS> face{};  // always NUL-terminated
+    std::array<char16_t, FACE_NAME_UNITS> face{}; // always NUL-terminated
 
     bool operator==(const LogFont&) const = default;
 };
@@ -57,7 +57,7 @@ struct LogFont {
 // The level-2 printer information the job and the probe read.
 struct PrinterInfo2 {
     std::string port_name;
-    DevMode dev_mode;  // empty when the printer carries none
+    DevMode dev_mode; // empty when the printer carries none
 };
 
 // Windows' own constant names are macros there, so they live in win_constants.h, which the
@@ -68,12 +68,12 @@ class PrintApi {
   public:
     virtual ~PrintApi() = default;
 
-    virtual Result<std::vector<std::string>> enum_printers(std::uint32_t flags) = 0;  // level 1
+    virtual Result<std::vector<std::string>> enum_printers(std::uint32_t flags) = 0; // level 1
     virtual Result<PrinterHandle> open_printer(const std::string& name) = 0;
-    virtual Result<PrinterInfo2> get_printer(PrinterHandle printer) = 0;  // level 2
+    virtual Result<PrinterInfo2> get_printer(PrinterHandle printer) = 0; // level 2
     virtual Outcome close_printer(PrinterHandle printer) = 0;
-    virtual Result<std::vector<std::uint16_t>> device_capabilities_papers(const std::string& device,
-                                                                          const std::string& port) = 0;
+    virtual Result<std::vector<std::uint16_t>>
+    device_capabilities_papers(const std::string& device, const std::string& port) = 0;
     // DocumentProperties with mode 0: the size in bytes of the driver's complete device mode.
     virtual Result<std::size_t> document_properties_size(PrinterHandle printer,
                                                          const std::string& name) = 0;
@@ -98,4 +98,4 @@ class PrintApi {
     virtual Outcome delete_object(FontHandle font) = 0;
 };
 
-}  // namespace posquill
+} // namespace posquill

@@ -90,7 +90,7 @@ Outcome draw_address(PrintApi& api, OpenDoc& doc, const AddressLayout& a) {
     doc.fonts.push_back(*font);
     if (auto selected = api.select_object(doc.dc, *font); !selected)
         return selected;
-    std::int64_t top = a.y_px;  // every top was checked to fit 32 bits
+    std::int64_t top = a.y_px; // every top was checked to fit 32 bits
     for (const auto& line : a.lines) {
         if (auto drawn = api.text_out(doc.dc, a.x_px, static_cast<std::int32_t>(top), line); !drawn)
             return drawn;
@@ -109,8 +109,8 @@ Outcome draw_document(PrintApi& api, OpenDoc& doc, const Block& block, const Env
 
     // Laid out before the document starts, so numbers that cannot be printed leave no
     // aborted job behind in the spooler.
-    auto from = layout_address({"From", block.from_text, block.from_size, block.from_x, block.from_y},
-                               block.font, device);
+    auto from = layout_address(
+        {"From", block.from_text, block.from_size, block.from_x, block.from_y}, block.font, device);
     if (!from)
         return from.failure();
     auto to = layout_address({"To", block.to_text, block.to_size, block.to_x, block.to_y},
@@ -142,7 +142,7 @@ void release_fonts(PrintApi& api, const OpenDoc& doc) {
         api.delete_object(font);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> print_job(PrintApi& api, const Block& block, const Envelope& env,
                                      const std::string& printer) {
@@ -159,7 +159,7 @@ std::optional<std::string> print_job(PrintApi& api, const Block& block, const En
     OpenDoc doc{*dc, false, {}};
     auto drawn = draw_document(api, doc, block, env);
     if (!drawn && doc.started)
-        api.abort_doc(doc.dc);  // the drawing failure is the one told, not this clean-up's
+        api.abort_doc(doc.dc); // the drawing failure is the one told, not this clean-up's
     // If the context cannot be deleted, its selected font cannot safely be either.
     auto deleted = api.delete_dc(doc.dc);
     if (deleted)
@@ -171,4 +171,4 @@ std::optional<std::string> print_job(PrintApi& api, const Block& block, const En
     return std::nullopt;
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -16,4 +16,4 @@ namespace posquill {
 std::optional<std::string> print_job(PrintApi& api, const Block& block, const Envelope& env,
                                      const std::string& printer);
 
-}  // namespace posquill
+} // namespace posquill

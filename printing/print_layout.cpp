@@ -43,7 +43,7 @@ Failure position_failure(const AddressFields& a, std::string_view axis, const Nu
             number_text(v) + " inches lies outside what this printer can address."};
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::u16string> split_lines(std::u16string_view text) {
     std::vector<std::u16string> lines;
@@ -63,7 +63,7 @@ std::array<char16_t, FACE_NAME_UNITS> face_name_field(std::string_view font) {
     const std::u16string wide = utf8_to_utf16(font);
     std::size_t n = std::min(wide.size(), FACE_NAME_UNITS - 1);
     if (n < wide.size() && n > 0 && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF)
-        --n;  // the low half would not fit: drop the high half too
+        --n; // the low half would not fit: drop the high half too
     std::array<char16_t, FACE_NAME_UNITS> face{};
     std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(n), face.begin());
     return face;
@@ -112,8 +112,9 @@ Result<AddressLayout> layout_address(const AddressFields& a, const std::string& 
         return position_failure(a, "Y", a.y);
     for (const auto& line : out.lines)
         if (line.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-            return Failure{"A line of the " + std::string(a.name) + " address is too long to print."};
+            return Failure{"A line of the " + std::string(a.name) +
+                           " address is too long to print."};
     return out;
 }
 
-}  // namespace posquill
+} // namespace posquill

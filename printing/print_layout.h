@@ -32,7 +32,7 @@ struct AddressLayout {
 
 // One address's fields, as the block holds them.
 struct AddressFields {
-    std::string_view name;  // "From" or "To", for the failure text
+    std::string_view name; // "From" or "To", for the failure text
     const std::string& text;
     const Number& size;
     const Number& x;
@@ -51,4 +51,4 @@ std::vector<std::u16string> split_lines(std::u16string_view text);
 // then a terminator.
 std::array<char16_t, FACE_NAME_UNITS> face_name_field(std::string_view font);
 
-}  // namespace posquill
+} // namespace posquill

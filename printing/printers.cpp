@@ -33,4 +33,4 @@ bool driver_supports_paper(PrintApi& api, const std::string& printer, int paper_
     return std::find(papers->begin(), papers->end(), paper_code) != papers->end();
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -17,4 +17,4 @@ std::vector<std::string> get_printers(PrintApi* api);
 // any failure answers false.
 bool driver_supports_paper(PrintApi& api, const std::string& printer, int paper_code);
 
-}  // namespace posquill
+} // namespace posquill

@@ -11,4 +11,4 @@ namespace posquill {
 // start, its answer is whether Windows printing is available.
 std::unique_ptr<PrintApi> make_system_print_api();
 
-}  // namespace posquill
+} // namespace posquill

@@ -37,7 +37,7 @@ void put_utf8(std::string& out, char32_t c) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::u16string utf8_to_utf16(std::string_view text) {
     std::u16string out;
@@ -68,8 +68,7 @@ std::u16string utf8_to_utf16(std::string_view text) {
                 break;
             c = (c << 6) | (b & 0x3F);
         }
-        const bool bad =
-            n < len || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
+        const bool bad = n < len || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF);
         put_utf16(out, bad ? REPLACEMENT : c);
         i += n;
     }
@@ -93,4 +92,4 @@ std::string utf16_to_utf8(std::u16string_view text) {
     return out;
 }
 
-}  // namespace posquill
+} // namespace posquill

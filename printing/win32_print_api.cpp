@@ -27,9 +27,9 @@ static_assert(sizeof(LOGFONTW::lfFaceName) / sizeof(WCHAR) == FACE_NAME_UNITS);
 // The system's own words for an error code, without the trailing line break.
 std::string system_message(DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::u16string text;
     if (n && buffer)
         text.assign(reinterpret_cast<const char16_t*>(buffer), n);
@@ -42,8 +42,8 @@ std::string system_message(DWORD code) {
 }
 
 // The failure of the call just made; every operation clears the error code before its call, so a
-// stale code from an earlier call is never reported. Some calls fail without setting an error code; the
-// system would then call it success, so the call is named instead.
+// stale code from an earlier call is never reported. Some calls fail without setting an error code;
+// the system would then call it success, so the call is named instead.
 Failure last_failure(const char* call) {
     const DWORD code = GetLastError();
     if (code == ERROR_SUCCESS)
@@ -61,10 +61,16 @@ std::string narrow(const wchar_t* w) {
 }
 
 // Names are passed whole: a NUL inside would make Windows use the name's first part.
-bool whole_name(const std::string& name) { return name.find('\0') == std::string::npos; }
+bool whole_name(const std::string& name) {
+    return name.find('\0') == std::string::npos;
+}
 
-template <class H> H handle(std::uintptr_t raw) { return reinterpret_cast<H>(raw); }
-template <class T, class H> T opaque(H h) { return static_cast<T>(reinterpret_cast<std::uintptr_t>(h)); }
+template <class H> H handle(std::uintptr_t raw) {
+    return reinterpret_cast<H>(raw);
+}
+template <class T, class H> T opaque(H h) {
+    return static_cast<T>(reinterpret_cast<std::uintptr_t>(h));
+}
 
 class Win32PrintApi final : public PrintApi {
   public:
@@ -133,8 +139,8 @@ class Win32PrintApi final : public PrintApi {
         return Done{};
     }
 
-    Result<std::vector<std::uint16_t>> device_capabilities_papers(const std::string& device,
-                                                                  const std::string& port) override {
+    Result<std::vector<std::uint16_t>>
+    device_capabilities_papers(const std::string& device, const std::string& port) override {
         SetLastError(ERROR_SUCCESS);
         if (!whole_name(device))
             return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
@@ -148,7 +154,8 @@ class Win32PrintApi final : public PrintApi {
                                             reinterpret_cast<wchar_t*>(papers.data()), nullptr);
         if (got < 0)
             return last_failure("DeviceCapabilitiesW");
-        papers.resize(std::min<std::size_t>(static_cast<std::size_t>(got), static_cast<std::size_t>(n)));
+        papers.resize(
+            std::min<std::size_t>(static_cast<std::size_t>(got), static_cast<std::size_t>(n)));
         return std::vector<std::uint16_t>(papers.begin(), papers.end());
     }
 
@@ -156,8 +163,9 @@ class Win32PrintApi final : public PrintApi {
                                                  const std::string& name) override {
         SetLastError(ERROR_SUCCESS);
         std::wstring w = wide(name);
-        const LONG n = DocumentPropertiesW(nullptr, handle<HANDLE>(static_cast<std::uintptr_t>(printer)),
-                                           w.data(), nullptr, nullptr, 0);
+        const LONG n =
+            DocumentPropertiesW(nullptr, handle<HANDLE>(static_cast<std::uintptr_t>(printer)),
+                                w.data(), nullptr, nullptr, 0);
         if (n < 0)
             return last_failure("DocumentPropertiesW");
         return static_cast<std::size_t>(n);
@@ -168,8 +176,9 @@ class Win32PrintApi final : public PrintApi {
         SetLastError(ERROR_SUCCESS);
         std::wstring w = wide(name);
         auto* dm = reinterpret_cast<DEVMODEW*>(dev_mode.data());
-        const LONG r = DocumentPropertiesW(nullptr, handle<HANDLE>(static_cast<std::uintptr_t>(printer)),
-                                           w.data(), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER);
+        const LONG r =
+            DocumentPropertiesW(nullptr, handle<HANDLE>(static_cast<std::uintptr_t>(printer)),
+                                w.data(), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER);
         if (r < 0)
             return last_failure("DocumentPropertiesW");
         return Done{};
@@ -281,8 +290,10 @@ class Win32PrintApi final : public PrintApi {
     static HDC hdc(DcHandle dc) { return handle<HDC>(static_cast<std::uintptr_t>(dc)); }
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<PrintApi> make_system_print_api() { return std::make_unique<Win32PrintApi>(); }
+std::unique_ptr<PrintApi> make_system_print_api() {
+    return std::make_unique<Win32PrintApi>();
+}
 
-}  // namespace posquill
+} // namespace posquill

@@ -26,4 +26,4 @@ inline constexpr int PHYSICALOFFSETY = 113;
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int FW_NORMAL = 400;
 
-}  // namespace posquill
+} // namespace posquill

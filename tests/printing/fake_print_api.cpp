@@ -8,21 +8,25 @@ namespace posquill {
 
 namespace {
 
-std::string hex(std::uintptr_t h) { return "#" + std::to_string(h); }
+std::string hex(std::uintptr_t h) {
+    return "#" + std::to_string(h);
+}
 
-template <class H> std::uintptr_t raw(H h) { return static_cast<std::uintptr_t>(h); }
+template <class H> std::uintptr_t raw(H h) {
+    return static_cast<std::uintptr_t>(h);
+}
 
 // The flagged fields a driver takes over from the device mode it is handed.
 constexpr std::uint32_t MERGED =
     DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_DEFAULTSOURCE;
 
-}  // namespace
+} // namespace
 
 DevMode fake_dev_mode(std::uint32_t fields, std::int16_t paper_size, std::int16_t paper_width,
                       std::int16_t paper_length, std::uint16_t driver_extra) {
     std::vector<std::byte> bytes(DevMode::PUBLIC_BYTES + driver_extra);
     for (std::size_t i = DevMode::PUBLIC_BYTES; i < bytes.size(); ++i)
-        bytes[i] = static_cast<std::byte>(0xA0 + i % 16);  // the driver's private data
+        bytes[i] = static_cast<std::byte>(0xA0 + i % 16); // the driver's private data
     DevMode dm(std::move(bytes));
     dm.set_size(DevMode::PUBLIC_BYTES);
     dm.set_driver_extra(driver_extra);
@@ -39,8 +43,8 @@ FakePrinter& FakePrintApi::add_printer(const std::string& name) {
     auto& p = printers_.emplace_back();
     p.name = name;
     p.port = "PORT:" + name;
-    p.dev_mode = fake_dev_mode(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | 0x4000, 1, 2159,
-                               2794);
+    p.dev_mode =
+        fake_dev_mode(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH | 0x4000, 1, 2159, 2794);
     return p;
 }
 
@@ -145,8 +149,8 @@ Result<std::size_t> FakePrintApi::document_properties_size(PrinterHandle printer
 Outcome FakePrintApi::document_properties(PrinterHandle printer, const std::string& name,
                                           DevMode& dm) {
     dev_modes_in.push_back(dm);
-    if (auto f = record("DocumentProperties",
-                        {hex(raw(printer)), name, "DM_IN_BUFFER|DM_OUT_BUFFER"}))
+    if (auto f =
+            record("DocumentProperties", {hex(raw(printer)), name, "DM_IN_BUFFER|DM_OUT_BUFFER"}))
         return Failure{*f};
     FakePrinter* p = find(name);
     if (!p || !printers_open_.contains(raw(printer)))
@@ -195,11 +199,16 @@ int FakePrintApi::get_device_caps(DcHandle dc, int index) {
         return 0;
     const DeviceValues& v = find(d->printer)->device;
     switch (index) {
-    case LOGPIXELSX: return v.dpi_x;
-    case LOGPIXELSY: return v.dpi_y;
-    case PHYSICALOFFSETX: return v.off_x;
-    case PHYSICALOFFSETY: return v.off_y;
-    default: return 0;
+    case LOGPIXELSX:
+        return v.dpi_x;
+    case LOGPIXELSY:
+        return v.dpi_y;
+    case PHYSICALOFFSETX:
+        return v.off_x;
+    case PHYSICALOFFSETY:
+        return v.off_y;
+    default:
+        return 0;
     }
 }
 
@@ -256,8 +265,8 @@ Outcome FakePrintApi::text_out(DcHandle dc, std::int32_t x, std::int32_t y,
         if (!d->in_page)
             misuse.push_back("TextOut outside a page");
         auto font = fonts_open_.find(d->font);
-        texts.push_back({x, y, text, text.size(),
-                         font == fonts_open_.end() ? LogFont{} : font->second});
+        texts.push_back(
+            {x, y, text, text.size(), font == fonts_open_.end() ? LogFont{} : font->second});
     }
     return Done{};
 }
@@ -311,4 +320,4 @@ Outcome FakePrintApi::delete_object(FontHandle font) {
     return Done{};
 }
 
-}  // namespace posquill
+} // namespace posquill

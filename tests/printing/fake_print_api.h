@@ -18,7 +18,7 @@ struct FakePrinter {
     std::string port;
     DevMode dev_mode;                  // the printer's defaults as GetPrinter returns them
     std::size_t driver_bytes = 0;      // the driver's complete device mode; 0: dev_mode's size
-    std::vector<std::uint16_t> papers;  // what DeviceCapabilities(DC_PAPERS) lists
+    std::vector<std::uint16_t> papers; // what DeviceCapabilities(DC_PAPERS) lists
     DeviceValues device{600, 600, 100, 75};
 };
 
@@ -31,8 +31,8 @@ struct FakeText {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::u16string text;
-    std::size_t count = 0;  // in UTF-16 units, as TextOutW is told
-    LogFont font;           // the font selected when the line was drawn
+    std::size_t count = 0; // in UTF-16 units, as TextOutW is told
+    LogFont font;          // the font selected when the line was drawn
 };
 
 // A device mode as a driver would report it: DEVMODEW's public part, the given fields set,
@@ -47,19 +47,19 @@ class FakePrintApi : public PrintApi {
     void fail(const std::string& op, const std::string& text, int nth = 1);
     void clear_failures() { planned_.clear(); }
 
-    std::vector<std::string> ops() const;  // the operation names of calls, in order
+    std::vector<std::string> ops() const; // the operation names of calls, in order
     std::size_t count(const std::string& op) const;
     std::size_t open_handles() const {
         return printers_open_.size() + dcs_open_.size() + fonts_open_.size();
     }
 
     std::vector<FakeCall> calls;
-    std::vector<DevMode> dev_modes_in;   // as handed to DocumentProperties for merging
-    std::vector<DevMode> dc_dev_modes;   // as handed to CreateDC
-    std::vector<std::string> doc_names;  // as handed to StartDoc
+    std::vector<DevMode> dev_modes_in;  // as handed to DocumentProperties for merging
+    std::vector<DevMode> dc_dev_modes;  // as handed to CreateDC
+    std::vector<std::string> doc_names; // as handed to StartDoc
     std::vector<FakeText> texts;
-    std::vector<LogFont> fonts;          // as handed to CreateFontIndirect
-    std::vector<std::string> misuse;     // what a real spooler would not forgive
+    std::vector<LogFont> fonts;      // as handed to CreateFontIndirect
+    std::vector<std::string> misuse; // what a real spooler would not forgive
 
     Result<std::vector<std::string>> enum_printers(std::uint32_t flags) override;
     Result<PrinterHandle> open_printer(const std::string& name) override;
@@ -90,7 +90,7 @@ class FakePrintApi : public PrintApi {
   private:
     struct Dc {
         std::string printer;
-        std::uintptr_t font = 0;  // the selected font, 0 for the context's own
+        std::uintptr_t font = 0; // the selected font, 0 for the context's own
         bool in_doc = false;
         bool in_page = false;
     };
@@ -104,7 +104,7 @@ class FakePrintApi : public PrintApi {
     FakePrinter* find(const std::string& name);
     Dc* live_dc(DcHandle dc, const char* op);
 
-    std::deque<FakePrinter> printers_;  // stable addresses for add_printer's references
+    std::deque<FakePrinter> printers_; // stable addresses for add_printer's references
     std::map<std::string, Planned> planned_;
     std::map<std::string, int> seen_;
     std::uintptr_t next_ = 0x100;
@@ -113,4 +113,4 @@ class FakePrintApi : public PrintApi {
     std::map<std::uintptr_t, LogFont> fonts_open_;
 };
 
-}  // namespace posquill
+} // namespace posquill

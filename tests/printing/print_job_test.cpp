@@ -52,8 +52,9 @@ TEST_F(PrintJobTest, WorkedExampleForBothEnvelopes) {
         EXPECT_EQ(fresh.fonts[1].height, c.to_height);
         EXPECT_EQ(std::u16string(fresh.fonts[0].face.data()), u"Arial");
         ASSERT_EQ(fresh.texts.size(), 6u);
-        const std::u16string lines[] = {u"Your Name",      u"123 Main St",    u"Fernhollow, ST 00000",
-                                        u"Recipient Name", u"456 Elm Street", u"Anytown, ST 00000"};
+        const std::u16string lines[] = {
+            u"Your Name",      u"123 Main St",    u"Fernhollow, ST 00000",
+            u"Recipient Name", u"456 Elm Street", u"Anytown, ST 00000"};
         for (std::size_t i = 0; i < 6; ++i) {
             const FakeText& t = fresh.texts[i];
             const bool from = i < 3;
@@ -63,7 +64,8 @@ TEST_F(PrintJobTest, WorkedExampleForBothEnvelopes) {
             EXPECT_EQ(t.y, from ? c.from_tops[i] : c.to_tops[i - 3]) << i;
             EXPECT_EQ(t.font.height, from ? c.from_height : c.to_height) << i;
         }
-        EXPECT_EQ(fresh.doc_names, std::vector<std::string>{"Envelope - " + std::string(c.env->label)});
+        EXPECT_EQ(fresh.doc_names,
+                  std::vector<std::string>{"Envelope - " + std::string(c.env->label)});
         EXPECT_EQ(fresh.open_handles(), 0u);
         EXPECT_TRUE(fresh.misuse.empty());
     }
@@ -72,15 +74,38 @@ TEST_F(PrintJobTest, WorkedExampleForBothEnvelopes) {
 TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
     printer.papers = {20};
     ASSERT_EQ(print(default_block(ENV10.label), ENV10), std::nullopt);
-    const std::vector<std::string> expected = {
-        "OpenPrinter", "GetPrinter", "DocumentProperties",                            // 6, 7, sizing
-        "OpenPrinter", "GetPrinter", "ClosePrinter", "DeviceCapabilities",            // 11, the probe
-        "DocumentProperties", "ClosePrinter", "CreateDC",                             // 14 to 16
-        "GetDeviceCaps", "GetDeviceCaps", "GetDeviceCaps", "GetDeviceCaps",           // 17
-        "StartDoc", "StartPage", "SetBkMode",                                         // 18 to 20
-        "CreateFontIndirect", "SelectObject", "TextOut", "TextOut", "TextOut",        // From
-        "CreateFontIndirect", "SelectObject", "TextOut", "TextOut", "TextOut",        // To
-        "EndPage", "EndDoc", "DeleteDC", "DeleteObject", "DeleteObject"};
+    const std::vector<std::string> expected = {"OpenPrinter",
+                                               "GetPrinter",
+                                               "DocumentProperties", // 6, 7, sizing
+                                               "OpenPrinter",
+                                               "GetPrinter",
+                                               "ClosePrinter",
+                                               "DeviceCapabilities", // 11, the probe
+                                               "DocumentProperties",
+                                               "ClosePrinter",
+                                               "CreateDC", // 14 to 16
+                                               "GetDeviceCaps",
+                                               "GetDeviceCaps",
+                                               "GetDeviceCaps",
+                                               "GetDeviceCaps", // 17
+                                               "StartDoc",
+                                               "StartPage",
+                                               "SetBkMode", // 18 to 20
+                                               "CreateFontIndirect",
+                                               "SelectObject",
+                                               "TextOut",
+                                               "TextOut",
+                                               "TextOut", // From
+                                               "CreateFontIndirect",
+                                               "SelectObject",
+                                               "TextOut",
+                                               "TextOut",
+                                               "TextOut", // To
+                                               "EndPage",
+                                               "EndDoc",
+                                               "DeleteDC",
+                                               "DeleteObject",
+                                               "DeleteObject"};
     EXPECT_EQ(api.ops(), expected);
     const std::vector<std::string> caps = {"88", "90", "112", "113"};
     for (std::size_t i = 0; i < 4; ++i)
@@ -105,9 +130,27 @@ TEST(PrintJobPaper, CodeWhenListedElseUserSizeShortSideAcrossFlagsOnlyAdded) {
     const PaperCase cases[] = {
         {&ENV10, {1, 20, 256}, false, 20, 2159, 2794, turn | DM_PAPERSIZE},
         {&ENV_PERSONAL, {38}, false, 38, 2159, 2794, turn | DM_PAPERSIZE},
-        {&ENV10, {1, 38}, false, 256, 1047, 2413, turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
-        {&ENV_PERSONAL, {}, false, 256, 920, 1651, turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
-        {&ENV_PERSONAL, {38}, true, 256, 920, 1651, turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
+        {&ENV10,
+         {1, 38},
+         false,
+         256,
+         1047,
+         2413,
+         turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
+        {&ENV_PERSONAL,
+         {},
+         false,
+         256,
+         920,
+         1651,
+         turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
+        {&ENV_PERSONAL,
+         {38},
+         true,
+         256,
+         920,
+         1651,
+         turn | DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH},
     };
     for (const auto& c : cases) {
         for (std::uint32_t start : {own, std::uint32_t{0x4000}}) {
@@ -115,14 +158,14 @@ TEST(PrintJobPaper, CodeWhenListedElseUserSizeShortSideAcrossFlagsOnlyAdded) {
             FakePrinter& p = api.add_printer("Office");
             p.papers = c.papers;
             p.dev_mode = fake_dev_mode(start, 1, 2159, 2794);
-            p.driver_bytes = p.dev_mode.size() + 96;  // the driver's full mode is larger
+            p.driver_bytes = p.dev_mode.size() + 96; // the driver's full mode is larger
             if (c.probe_fails)
                 api.fail("DeviceCapabilities", "The RPC server is unavailable.");
             ASSERT_EQ(print_job(api, default_block(c.env->label), *c.env, "Office"), std::nullopt);
 
             ASSERT_EQ(api.dev_modes_in.size(), 1u);
             const DevMode& in = api.dev_modes_in[0];
-            EXPECT_EQ(in.size(), p.driver_bytes);  // sized by asking the driver first
+            EXPECT_EQ(in.size(), p.driver_bytes); // sized by asking the driver first
             EXPECT_EQ(in.orientation(), DMORIENT_LANDSCAPE);
             EXPECT_EQ(in.default_source(), DMBIN_MANUAL);
             EXPECT_EQ(in.paper_size(), c.paper_size) << c.env->label;
@@ -144,7 +187,7 @@ TEST(PrintJobPaper, CodeWhenListedElseUserSizeShortSideAcrossFlagsOnlyAdded) {
 struct FailureCase {
     std::string op;
     int nth;
-    bool printer_handle_left;  // only a close that itself fails leaves its handle
+    bool printer_handle_left; // only a close that itself fails leaves its handle
     bool context_left;
 };
 
@@ -178,12 +221,14 @@ TEST_F(PrintJobTest, EachFailureGivesItsOwnTextAndReleasesWhatWasOpened) {
         const std::size_t opened = api.count("OpenPrinter") - (c.op == "OpenPrinter");
         EXPECT_EQ(api.count("ClosePrinter"), opened) << c.op;
         const bool started = api.count("StartDoc") == 1 && c.op != "StartDoc";
-        EXPECT_EQ(api.count("AbortDoc"), started && api.count("EndDoc") == 0 ? 1u : (c.op == "EndDoc"))
+        EXPECT_EQ(api.count("AbortDoc"),
+                  started && api.count("EndDoc") == 0 ? 1u : (c.op == "EndDoc"))
             << c.op;
         // The fonts are released only once the context is gone.
         const std::size_t fonts = api.fonts.size() - (c.op == "CreateFontIndirect");
         EXPECT_EQ(api.count("DeleteObject"), c.context_left ? 0 : fonts) << c.op;
-        EXPECT_EQ(api.open_handles(), std::size_t{c.printer_handle_left} + (c.context_left ? 1 + fonts : 0))
+        EXPECT_EQ(api.open_handles(),
+                  std::size_t{c.printer_handle_left} + (c.context_left ? 1 + fonts : 0))
             << c.op;
     }
 }
@@ -237,10 +282,10 @@ TEST_F(PrintJobTest, NumbersThatCannotBePrintedEndTheJobBeforeTheDocument) {
         Number value;
     };
     const Case cases[] = {
-        {&Block::from_x, nan},          {&Block::from_y, inf},
-        {&Block::to_x, 1e300},          {&Block::to_y, -1e18},
-        {&Block::from_size, nan},       {&Block::to_size, std::numeric_limits<std::int64_t>::min()},
-        {&Block::to_size, 1e300},       {&Block::from_x, std::numeric_limits<std::int64_t>::max()},
+        {&Block::from_x, nan},    {&Block::from_y, inf},
+        {&Block::to_x, 1e300},    {&Block::to_y, -1e18},
+        {&Block::from_size, nan}, {&Block::to_size, std::numeric_limits<std::int64_t>::min()},
+        {&Block::to_size, 1e300}, {&Block::from_x, std::numeric_limits<std::int64_t>::max()},
     };
     for (const auto& c : cases) {
         FakePrintApi fresh;
@@ -302,25 +347,29 @@ TEST_F(PrintJobTest, TruncatesPositionsTowardZero) {
 
 TEST(PrintJobText, NonAsciiReachesTheSpoolerAsTheSameCharacters) {
     FakePrintApi api;
-    const std::string name = "B\xC3\xBCro Drucker \xE2\x80\x94 2. Stock";  // "Büro Drucker — 2. Stock"
+    const std::string name =
+        "B\xC3\xBCro Drucker \xE2\x80\x94 2. Stock"; // "Büro Drucker — 2. Stock"
     api.add_printer(name);
     Block block = default_block(ENV10.label);
     block.from_text = "Caf\xC3\xA9\nl\xE2\x80\x99\xC3\x89glise";
-    block.to_text = "Stra\xC3\x9F" "e \xF0\x9D\x84\x9E 7";
+    block.to_text = "Stra\xC3\x9F"
+                    "e \xF0\x9D\x84\x9E 7";
     block.font = "Mus\xC3\xA9um \xF0\x9D\x84\x9E";
     // A label the catalogue does not have, to see the document name carried whole.
-    const Envelope env{"Umschlag Gr\xC3\xB6\xC3\x9F" "e C6 \xF0\x9D\x84\x9E", 6.5, 3.625, 38};
+    const Envelope env{"Umschlag Gr\xC3\xB6\xC3\x9F"
+                       "e C6 \xF0\x9D\x84\x9E",
+                       6.5, 3.625, 38};
     ASSERT_EQ(print_job(api, block, env, name), std::nullopt);
 
     EXPECT_EQ(api.calls[0].args[0], name);
-    EXPECT_EQ(api.calls[9].args[1], name);  // CreateDC's device
-    EXPECT_EQ(api.doc_names,
-              std::vector<std::string>{"Envelope - Umschlag Gr\xC3\xB6\xC3\x9F" "e C6 \xF0\x9D\x84\x9E"});
+    EXPECT_EQ(api.calls[9].args[1], name); // CreateDC's device
+    EXPECT_EQ(api.doc_names, std::vector<std::string>{"Envelope - Umschlag Gr\xC3\xB6\xC3\x9F"
+                                                      "e C6 \xF0\x9D\x84\x9E"});
     ASSERT_EQ(api.texts.size(), 3u);
     EXPECT_EQ(api.texts[0].text, u"Café");
     EXPECT_EQ(api.texts[1].text, u"l’Église");
     EXPECT_EQ(api.texts[2].text, u"Straße 𝄞 7");
-    EXPECT_EQ(api.texts[2].count, 11u);  // the clef is two UTF-16 units
+    EXPECT_EQ(api.texts[2].count, 11u); // the clef is two UTF-16 units
     EXPECT_EQ(std::u16string(api.fonts[0].face.data()), u"Muséum 𝄞");
     EXPECT_EQ(api.open_handles(), 0u);
 }
@@ -328,9 +377,10 @@ TEST(PrintJobText, NonAsciiReachesTheSpoolerAsTheSameCharacters) {
 TEST(PrintJobLeaks, AThousandJobsLeaveNoHandleBehind) {
     FakePrintApi api;
     api.add_printer("Office").papers = {20};
-    const char* ops[] = {"", "GetPrinter", "DocumentProperties", "CreateDC", "StartDoc",
-                         "StartPage", "CreateFontIndirect", "SelectObject", "TextOut", "EndPage",
-                         "EndDoc", "OpenPrinter"};
+    const char* ops[] = {
+        "",          "GetPrinter",         "DocumentProperties", "CreateDC", "StartDoc",
+        "StartPage", "CreateFontIndirect", "SelectObject",       "TextOut",  "EndPage",
+        "EndDoc",    "OpenPrinter"};
     const std::size_t n = std::size(ops);
     std::size_t failed = 0;
     for (int job = 0; job < 1000; ++job) {
@@ -349,5 +399,5 @@ TEST(PrintJobLeaks, AThousandJobsLeaveNoHandleBehind) {
     EXPECT_TRUE(api.misuse.empty()) << api.misuse.front();
 }
 
-}  // namespace
-}  // namespace posquill
+} // namespace
+} // namespace posquill

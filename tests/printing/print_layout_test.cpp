@@ -33,7 +33,7 @@ TEST(SplitLines, OnlyLineFeedsCutAndEmptyPiecesStay) {
 }
 
 TEST(FaceNameField, TruncatesOnUnitBoundariesAndTerminates) {
-    const std::string clef = "\xF0\x9D\x84\x9E";  // U+1D11E, two UTF-16 units
+    const std::string clef = "\xF0\x9D\x84\x9E"; // U+1D11E, two UTF-16 units
     struct Case {
         std::string font;
         std::u16string face;
@@ -44,7 +44,7 @@ TEST(FaceNameField, TruncatesOnUnitBoundariesAndTerminates) {
         {"Caf\xC3\xA9 Sans", u"Café Sans"},
         {std::string(40, 'a'), std::u16string(31, u'a')},
         {std::string(29, 'a') + clef, std::u16string(29, u'a') + u"\U0001D11E"},
-        {std::string(30, 'a') + clef, std::u16string(30, u'a')},  // pair would be split
+        {std::string(30, 'a') + clef, std::u16string(30, u'a')}, // pair would be split
         {std::string(31, 'a') + clef, std::u16string(31, u'a')},
     };
     for (const auto& c : cases) {
@@ -55,14 +55,19 @@ TEST(FaceNameField, TruncatesOnUnitBoundariesAndTerminates) {
 }
 
 TEST(Utf16, ConvertsBothWaysAndReplacesMalformedInput) {
-    EXPECT_EQ(utf8_to_utf16("Stra\xC3\x9F" "e \xE2\x80\x99 \xF0\x9D\x84\x9E"), u"Straße ’ 𝄞");
-    EXPECT_EQ(utf16_to_utf8(u"Straße ’ 𝄞"), "Stra\xC3\x9F" "e \xE2\x80\x99 \xF0\x9D\x84\x9E");
-    EXPECT_EQ(utf8_to_utf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(utf8_to_utf16("a\xC3"), u"a\uFFFD");                   // cut short
-    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD");                 // overlong
-    EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD");             // encoded surrogate
+    EXPECT_EQ(utf8_to_utf16("Stra\xC3\x9F"
+                            "e \xE2\x80\x99 \xF0\x9D\x84\x9E"),
+              u"Straße ’ 𝄞");
+    EXPECT_EQ(utf16_to_utf8(u"Straße ’ 𝄞"), "Stra\xC3\x9F"
+                                            "e \xE2\x80\x99 \xF0\x9D\x84\x9E");
+    EXPECT_EQ(utf8_to_utf16("a\xFF"
+                            "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(utf8_to_utf16("a\xC3"), u"a\uFFFD");       // cut short
+    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD");     // overlong
+    EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD"); // encoded surrogate
     EXPECT_EQ(utf8_to_utf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
-    EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx");          // lone surrogate
+    EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx"); // lone surrogate
 }
 
 struct LayoutCase {
@@ -80,7 +85,7 @@ TEST(LayoutAddress, ArithmeticTruncatesTowardZeroInTheWrittenOrder) {
     const LayoutCase cases[] = {
         {std::int64_t{10}, 0.25, 0.25, -83, 50, 75, 104},
         {std::int64_t{12}, 3.9, 1.8, -100, 2240, 1005, 125},
-        {10.9, 0.57, 0.57, -83, 241, 266, 104},  // pt is 10; 0.57 * 600 is 341.99999999999994
+        {10.9, 0.57, 0.57, -83, 241, 266, 104}, // pt is 10; 0.57 * 600 is 341.99999999999994
         {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, 0, -100, -75, 0},
         {std::int64_t{-10}, -0.5, 1.0, 83, -400, 525, -104},
         {-10.7, 1.0, 1.0, 83, 500, 525, -104},
@@ -110,13 +115,13 @@ TEST(LayoutAddress, ValuesThatDoNotFitThirtyTwoBitsFailNamingTheAddress) {
         {inf, 1.0, 1.0, "a"},
         {1e300, 1.0, 1.0, "a"},
         {std::numeric_limits<std::int64_t>::max(), 1.0, 1.0, "a"},
-        {std::int64_t{240000000}, 1.0, 1.0, "a"},  // height fits, 1.25 line height does not
+        {std::int64_t{240000000}, 1.0, 1.0, "a"}, // height fits, 1.25 line height does not
         {std::int64_t{10}, nan, 1.0, "a"},
         {std::int64_t{10}, 1.0, -inf, "a"},
         {std::int64_t{10}, 1e300, 1.0, "a"},
-        {std::int64_t{10}, 3579140.0, 1.0, "a"},            // 2147484000 px
-        {std::int64_t{10}, -3579138.0, 1.0, "a"},           // fits, minus offset 1000 does not
-        {std::int64_t{10}, 1.0, 3579139.0, "a\nb\nc\nd\ne"},  // last line's top past the limit
+        {std::int64_t{10}, 3579140.0, 1.0, "a"},             // 2147484000 px
+        {std::int64_t{10}, -3579138.0, 1.0, "a"},            // fits, minus offset 1000 does not
+        {std::int64_t{10}, 1.0, 3579139.0, "a\nb\nc\nd\ne"}, // last line's top past the limit
     };
     for (const auto& c : cases) {
         auto out = layout_address({"To", c.text, c.size, c.x, c.y}, "Arial", dev);
@@ -125,5 +130,5 @@ TEST(LayoutAddress, ValuesThatDoNotFitThirtyTwoBitsFailNamingTheAddress) {
     }
 }
 
-}  // namespace
-}  // namespace posquill
+} // namespace
+} // namespace posquill

@@ -14,7 +14,8 @@ TEST(GetPrinters, ListsLocalAndConnectedPrintersInTheSpoolersOrder) {
     EXPECT_EQ(get_printers(&api),
               (std::vector<std::string>{"Zeta Laser", "Brother HL-L2370DW", "B\xC3\xBCro"}));
     ASSERT_EQ(api.calls.size(), 1u);
-    EXPECT_EQ(api.calls[0].args, (std::vector<std::string>{"6", "1"}));  // LOCAL | CONNECTIONS, level 1
+    EXPECT_EQ(api.calls[0].args,
+              (std::vector<std::string>{"6", "1"})); // LOCAL | CONNECTIONS, level 1
 }
 
 TEST(GetPrinters, WithoutWindowsPrintingOrWhenEnumerationFailsTheListIsEmpty) {
@@ -60,5 +61,5 @@ TEST(DriverSupportsPaper, AnswersFromTheDriversListAndFalseOnEveryFailure) {
     }
 }
 
-}  // namespace
-}  // namespace posquill
+} // namespace
+} // namespace posquill
