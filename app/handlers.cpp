@@ -63,6 +63,8 @@ void MainWindow::save_settings() {
         failure = save_settings_file(settings_file(home_), settings_);
     } catch (const std::exception& ex) {
         failure = ex.what();
+    } catch (...) {
+        failure = "Unknown error.";
     }
     if (failure)
         show_error(QLatin1String(APP_NAME),
@@ -90,6 +92,8 @@ void MainWindow::print_envelope() {
         failure = hooks_.print(block, env, printer);
     } catch (const std::exception& ex) {
         failure = ex.what();
+    } catch (...) {
+        failure = "Unknown error.";
     }
     if (failure)
         show_error(QLatin1String(APP_NAME), QStringLiteral("Print failed:\n") + qstr(*failure));

@@ -84,6 +84,8 @@ void MainWindow::build_gui() {
     status->setTextFormat(Qt::PlainText);
     status->setStyleSheet(status_sheet());
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A long printer name in the status line is cut off rather than widening the window.
+    status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_var = TextVar(status);
     place(grid, status, 2, 0, 2, STRETCHED, {0, 0, 0, 0});
 

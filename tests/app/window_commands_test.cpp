@@ -182,6 +182,18 @@ private slots:
         QCOMPARE(fake_.jobs.size(), 2u);
     }
 
+    void longPrinterNameInTheStatusLineKeepsTheWindowSize() {
+        fake_.printers = {"Brother " + std::string(300, 'x')};
+        auto* w = open();
+        QVERIFY(w);
+        const QSize before = w->size();
+        click("print_button");
+        QVERIFY(w->status_var.get().startsWith(QStringLiteral("Sent to printer: Brother xxx")));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->size(), before);
+        QVERIFY(w->minimumSizeHint().width() <= before.width());
+    }
+
     void formFilledFromTheSettingsFile() {
         write_file(settings_file(home()),
                    "{\"blocks\": {\"#10 (9.5 x 4.125)\": {\"from_size\": 10, \"from_x\": 0.125,"
