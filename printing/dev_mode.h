@@ -41,11 +41,6 @@ class DevMode {
             bytes_.resize(n);
     }
 
-    // dmSize + dmDriverExtra: how many bytes the device mode says it spans.
-    std::size_t declared_bytes() const {
-        return usable() ? std::size_t{u16(SIZE_AT)} + u16(DRIVER_EXTRA_AT) : 0;
-    }
-
     std::uint32_t fields() const { return get<std::uint32_t>(FIELDS_AT); }
     void add_fields(std::uint32_t flags) { set(FIELDS_AT, fields() | flags); }
     std::int16_t orientation() const { return get<std::int16_t>(ORIENTATION_AT); }
@@ -77,7 +72,6 @@ class DevMode {
         if (at + sizeof(T) <= bytes_.size())
             std::memcpy(bytes_.data() + at, &v, sizeof(T));
     }
-    std::uint16_t u16(std::size_t at) const { return get<std::uint16_t>(at); }
 
     std::vector<std::byte> bytes_;
 };

@@ -6,6 +6,7 @@
 # Usage: wine_e2e.sh [--source DIR] [--exe posquill-print.exe] [--keep]
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
+umask 022  # cupsd's filters run as lp and must read what the test writes
 
 say() { echo "wine_e2e: $*"; }
 die() { echo "wine_e2e: FAIL: $*" >&2; exit 1; }
@@ -25,8 +26,8 @@ done
 # ---- the environment: fail loudly, never skip ----
 [ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
 missing=()
-for c in cupsd lpadmin lpstat wine wineserver pdfinfo pdftotext gs timeout awk; do
-  command -v "$c" >/dev/null 2>&1 || [ -x "/usr/sbin/$c" ] || missing+=("$c")
+for c in lpadmin lpstat install wine wineserver pdfinfo pdftotext gs timeout awk; do
+  command -v "$c" >/dev/null 2>&1 || missing+=("$c")
 done
 if [ -z "$exe" ]; then
   for c in cmake x86_64-w64-mingw32-g++-posix; do
@@ -34,16 +35,15 @@ if [ -z "$exe" ]; then
   done
 fi
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for f in /usr/lib/cups/backend/cups-pdf "$stock_ppd" \
+for f in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf /usr/lib/cups/daemon/cups-exec "$stock_ppd" \
          /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf; do
   [ -e "$f" ] || missing+=("$f")
 done
 [ -d /etc/cups ] || missing+=(/etc/cups)
 [ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
 [ -z "$exe" ] || [ -f "$exe" ] || die "no such exe: $exe"
-cupsd_bin=$(command -v cupsd || echo /usr/sbin/cupsd)
 
-work=$(mktemp -d /tmp/posquill-e2e.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-e2e.XXXXXX")
 chmod 755 "$work"  # cupsd's filters run as lp and read the spool below it
 # cups-pdf reads its settings only from /etc/cups/cups-pdf-INSTANCE.conf, so each queue gets an
 # instance of its own named after this run, removed again at the end.
@@ -70,6 +70,8 @@ cleanup() {
   if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
     rm -rf "$work"
   else
+    # Logs, settings, PDFs and word boxes stay for a look; the 700 MB prefix does not.
+    [ "$keep" -eq 1 ] || rm -rf "$WINEPREFIX" "$work/build-win"
     echo "wine_e2e: files kept in $work" >&2
   fi
   exit "$rc"
@@ -91,8 +93,16 @@ if [ -z "$exe" ]; then
 fi
 
 # ---- a private cupsd, started before any Wine process so Wine sees its queues ----
-mkdir -p "$work/etc" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/pdf"
+mkdir -p "$work/etc" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/pdf" \
+         "$work/bin/backend"
 chmod 755 "$work/spool" && chmod 1777 "$work/spool/tmp"
+# AppArmor profiles attach to /usr/sbin/cupsd and the cups-pdf backend by path and would keep
+# them out of these folders, so both run from copies; the other helpers are used in place.
+cp /usr/sbin/cupsd "$work/bin/cupsd"
+for d in /usr/lib/cups/*; do
+  [ "$(basename "$d")" = backend ] || ln -s "$d" "$work/bin/$(basename "$d")"
+done
+install -m 700 /usr/lib/cups/backend/cups-pdf "$work/bin/backend/cups-pdf"  # 0700: runs as root
 cat >"$work/etc/cups-files.conf" <<EOF
 ServerRoot $work/etc
 RequestRoot $work/spool
@@ -102,7 +112,7 @@ StateDir $work/state
 AccessLog $work/log/access_log
 ErrorLog $work/log/error_log
 PageLog $work/log/page_log
-ServerBin /usr/lib/cups
+ServerBin $work/bin
 DataDir /usr/share/cups
 EOF
 cat >"$work/etc/cupsd.conf" <<EOF
@@ -121,7 +131,7 @@ DefaultAuthType None
   </Limit>
 </Policy>
 EOF
-"$cupsd_bin" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
+"$work/bin/cupsd" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
 cupsd_pid=$!
 for _ in $(seq 100); do
   lpstat -r 2>/dev/null | grep -q "scheduler is running" && break
