@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <string>
+
 namespace posquill {
 
 class TextVar {
