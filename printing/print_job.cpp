@@ -28,7 +28,7 @@ bool tenths_mm(double inches, std::int16_t& out) {
     return true;
 }
 
-// Steps 7 to 14 on an open printer: the printer's own device mode, changed for this job
+// On an open printer: the printer's own device mode, changed for this job
 // and validated by the driver, in a buffer as large as the driver's complete device mode.
 Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope& env,
                              const std::string& printer) {
@@ -65,7 +65,8 @@ Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope
     return dm;
 }
 
-// Steps 6 to 15: the printer is closed on every path, and a failed close is the failure told.
+// Open, prepare the device mode, close: the printer is closed on every path, and a failed close is
+// the failure told.
 Result<DevMode> prepare_dev_mode(PrintApi& api, const Envelope& env, const std::string& printer) {
     auto handle = api.open_printer(printer);
     if (!handle)
@@ -99,7 +100,7 @@ Outcome draw_address(PrintApi& api, OpenDoc& doc, const AddressLayout& a) {
     return Done{};
 }
 
-// Steps 17 to 22 on a fresh context.
+// Everything drawn on a fresh context, up to the document's end.
 Outcome draw_document(PrintApi& api, OpenDoc& doc, const Block& block, const Envelope& env) {
     DeviceValues device;
     device.dpi_x = api.get_device_caps(doc.dc, LOGPIXELSX);

@@ -76,21 +76,21 @@ TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
     ASSERT_EQ(print(default_block(ENV10.label), ENV10), std::nullopt);
     const std::vector<std::string> expected = {"OpenPrinter",
                                                "GetPrinter",
-                                               "DocumentProperties", // 6, 7, sizing
+                                               "DocumentProperties", // open, device mode, its size
                                                "OpenPrinter",
                                                "GetPrinter",
                                                "ClosePrinter",
-                                               "DeviceCapabilities", // 11, the probe
+                                               "DeviceCapabilities", // the paper probe
                                                "DocumentProperties",
                                                "ClosePrinter",
-                                               "CreateDC", // 14 to 16
+                                               "CreateDC", // validate, close, context
                                                "GetDeviceCaps",
                                                "GetDeviceCaps",
                                                "GetDeviceCaps",
-                                               "GetDeviceCaps", // 17
+                                               "GetDeviceCaps", // device values
                                                "StartDoc",
                                                "StartPage",
-                                               "SetBkMode", // 18 to 20
+                                               "SetBkMode", // document, page, background
                                                "CreateFontIndirect",
                                                "SelectObject",
                                                "TextOut",
