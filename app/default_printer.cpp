@@ -10,4 +10,4 @@ std::string default_printer(const std::vector<std::string>& printers) {
     return printers.empty() ? std::string() : printers.front();
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -10,4 +10,4 @@ namespace posquill {
 // else the first name; else the empty string.
 std::string default_printer(const std::vector<std::string>& printers);
 
-}  // namespace posquill
+} // namespace posquill

@@ -13,11 +13,15 @@ namespace {
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && is_blank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -27,20 +31,21 @@ long long leading_exponent(std::string_view mantissa, long long exponent) {
     const auto point = mantissa.find('.');
     const std::string_view whole = mantissa.substr(0, point);
     const auto first = mantissa.find_first_not_of("0.");
-    if (first == std::string_view::npos) return 0;
-    const long long shift = first < whole.size()
-                                ? static_cast<long long>(whole.size() - first) - 1
-                                : -static_cast<long long>(first - whole.size());
+    if (first == std::string_view::npos)
+        return 0;
+    const long long shift = first < whole.size() ? static_cast<long long>(whole.size() - first) - 1
+                                                 : -static_cast<long long>(first - whole.size());
     return exponent + shift;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<double> parse_number(std::string_view text) {
     const std::string_view s = trim(text);
     std::size_t i = 0;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
 
     const std::size_t mantissa_start = i;
     std::size_t digits = 0;
@@ -54,21 +59,27 @@ std::optional<double> parse_number(std::string_view text) {
             break;
         }
     }
-    if (digits == 0) return std::nullopt;
+    if (digits == 0)
+        return std::nullopt;
     const std::string_view mantissa = s.substr(mantissa_start, i - mantissa_start);
 
     long long exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         bool exp_negative = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) exp_negative = s[i++] == '-';
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            exp_negative = s[i++] == '-';
         const std::size_t exp_start = i;
         for (; i < s.size() && is_digit(s[i]); ++i)
-            if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[i] - '0');
-        if (i == exp_start) return std::nullopt;
-        if (exp_negative) exponent = -exponent;
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (s[i] - '0');
+        if (i == exp_start)
+            return std::nullopt;
+        if (exp_negative)
+            exponent = -exponent;
     }
-    if (i != s.size()) return std::nullopt;
+    if (i != s.size())
+        return std::nullopt;
 
     // from_chars takes no leading plus; the grammar is already checked, so only the
     // unsigned part goes in.
@@ -77,7 +88,8 @@ std::optional<double> parse_number(std::string_view text) {
     const auto [end, ec] =
         std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        if (leading_exponent(mantissa, exponent) >= 0) return std::nullopt;
+        if (leading_exponent(mantissa, exponent) >= 0)
+            return std::nullopt;
         value = 0.0;
     } else if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) {
         return std::nullopt;
@@ -87,7 +99,8 @@ std::optional<double> parse_number(std::string_view text) {
 
 std::optional<std::int64_t> parse_size(std::string_view text) {
     const auto value = parse_number(text);
-    if (!value) return std::nullopt;
+    if (!value)
+        return std::nullopt;
     const double whole = std::trunc(*value);
     // Compared as doubles before converting, so the conversion itself cannot overflow.
     if (whole < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
@@ -99,8 +112,10 @@ std::optional<std::int64_t> parse_size(std::string_view text) {
 std::string format_position(double inches) {
     // Room for the widest fixed-point double: 309 whole digits, sign, point, two decimals.
     char buf[400];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, inches, std::chars_format::fixed, 2);
-    if (ec != std::errc{}) return {};
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, inches, std::chars_format::fixed, 2);
+    if (ec != std::errc{})
+        return {};
     return std::string(buf, end);
 }
 
@@ -108,12 +123,18 @@ void gather_form(const Form& form, Block& block) {
     block.from_text = form.from_text;
     block.to_text = form.to_text;
     block.font = form.font;
-    if (auto v = parse_size(form.from_size)) block.from_size = *v;
-    if (auto v = parse_number(form.from_x)) block.from_x = *v;
-    if (auto v = parse_number(form.from_y)) block.from_y = *v;
-    if (auto v = parse_size(form.to_size)) block.to_size = *v;
-    if (auto v = parse_number(form.to_x)) block.to_x = *v;
-    if (auto v = parse_number(form.to_y)) block.to_y = *v;
+    if (auto v = parse_size(form.from_size))
+        block.from_size = *v;
+    if (auto v = parse_number(form.from_x))
+        block.from_x = *v;
+    if (auto v = parse_number(form.from_y))
+        block.from_y = *v;
+    if (auto v = parse_size(form.to_size))
+        block.to_size = *v;
+    if (auto v = parse_number(form.to_x))
+        block.to_x = *v;
+    if (auto v = parse_number(form.to_y))
+        block.to_y = *v;
 }
 
 Form push_form(const Block& block) {
@@ -136,4 +157,4 @@ void ensure_catalogue_blocks(Settings& settings) {
             settings.blocks.emplace_back(std::string(env.label), default_block(env.label));
 }
 
-}  // namespace posquill
+} // namespace posquill

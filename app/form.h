@@ -51,4 +51,4 @@ Form push_form(const Block& block);
 // always finds the block of the size it shows.
 void ensure_catalogue_blocks(Settings& settings);
 
-}  // namespace posquill
+} // namespace posquill

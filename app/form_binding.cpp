@@ -14,7 +14,8 @@ namespace {
 std::string box_text(const QPlainTextEdit* box) {
     QString text;
     for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
-        if (b != box->document()->begin()) text += QLatin1Char('\n');
+        if (b != box->document()->begin())
+            text += QLatin1Char('\n');
         text += b.text();
     }
     return text.toStdString();
@@ -24,10 +25,11 @@ void set_box_text(QPlainTextEdit* box, const std::string& text) {
     box->setPlainText(QString::fromStdString(text));
 }
 
-}  // namespace
+} // namespace
 
 Block& MainWindow::current_block() {
-    if (Block* b = settings_.block(env_var.str())) return *b;
+    if (Block* b = settings_.block(env_var.str()))
+        return *b;
     // Not reached while the envelope box lists only catalogue labels, each of which has
     // a block; kept so a missing one can never be dereferenced.
     return *settings_.block(ENVELOPES[0].label);
@@ -59,9 +61,13 @@ void MainWindow::write_form(const Form& f) {
     to_y_var.set(QString::fromStdString(f.to_y));
 }
 
-void MainWindow::gather_block() { gather_form(read_form(), current_block()); }
+void MainWindow::gather_block() {
+    gather_form(read_form(), current_block());
+}
 
-void MainWindow::push_block() { write_form(push_form(current_block())); }
+void MainWindow::push_block() {
+    write_form(push_form(current_block()));
+}
 
 // The old size's form is not gathered first: the pick drops unsaved typing in it.
 void MainWindow::on_env_change() {
@@ -69,4 +75,4 @@ void MainWindow::on_env_change() {
     draw_preview();
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -10,8 +10,8 @@ namespace posquill {
 
 // An empty alignment stretches the widget across its cell (where it can grow); margins
 // are empty space around it inside the cell.
-inline void place(QGridLayout* grid, QWidget* w, int row, int col, int span,
-                  Qt::Alignment align, QMargins margins) {
+inline void place(QGridLayout* grid, QWidget* w, int row, int col, int span, Qt::Alignment align,
+                  QMargins margins) {
     auto* cell = new QVBoxLayout;
     cell->setContentsMargins(margins);
     cell->setSpacing(0);
@@ -35,4 +35,4 @@ inline constexpr Qt::Alignment TOP_LEFT = Qt::AlignLeft | Qt::AlignTop;
 inline constexpr Qt::Alignment CENTRED = Qt::AlignCenter;
 inline constexpr Qt::Alignment STRETCHED = {};
 
-}  // namespace posquill
+} // namespace posquill

@@ -13,14 +13,16 @@ namespace posquill {
 
 namespace {
 
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
+QString qstr(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 const Envelope& envelope_of(const TextVar& env_var) {
     const Envelope* env = find_envelope(env_var.str());
     return env ? *env : ENVELOPES[0];
 }
 
-}  // namespace
+} // namespace
 
 void MainWindow::show_error(const QString& title, const QString& message) {
     QMessageBox::critical(this, title, message);
@@ -101,4 +103,4 @@ void MainWindow::print_envelope() {
         status_var.set(QStringLiteral("Sent to printer: ") + qstr(printer));
 }
 
-}  // namespace posquill
+} // namespace posquill

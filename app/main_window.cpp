@@ -41,7 +41,8 @@ QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {
 
 // The printer names, or none: a failing listing must not stop start-up.
 std::vector<std::string> list_printers(const PrintHooks& hooks) {
-    if (!hooks.have_win32 || !hooks.get_printers) return {};
+    if (!hooks.have_win32 || !hooks.get_printers)
+        return {};
     try {
         return hooks.get_printers();
     } catch (...) {
@@ -49,7 +50,7 @@ std::vector<std::string> list_printers(const PrintHooks& hooks) {
     }
 }
 
-}  // namespace
+} // namespace
 
 MainWindow::MainWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks,
                        QWidget* parent)
@@ -61,8 +62,10 @@ MainWindow::MainWindow(Settings& settings, std::filesystem::path home, PrintHook
 MainWindow::~MainWindow() {
     // Destroying the controls moves the focus; no redraw may run on a half-gone window.
     for (QObject* watched : {static_cast<QObject*>(txt_from), static_cast<QObject*>(txt_to)})
-        if (watched) watched->removeEventFilter(this);
-    for (QLineEdit* entry : entries_) entry->removeEventFilter(this);
+        if (watched)
+            watched->removeEventFilter(this);
+    for (QLineEdit* entry : entries_)
+        entry->removeEventFilter(this);
 }
 
 void MainWindow::build_gui() {
@@ -100,10 +103,13 @@ void MainWindow::set_icon() {
     // An .ico holds several sizes; take each one that reads.
     for (int i = 0; i < 64; ++i) {
         const QImage image = reader.read();
-        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-        if (!reader.jumpToNextImage()) break;
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+        if (!reader.jumpToNextImage())
+            break;
     }
-    if (!icon.isNull()) setWindowIcon(icon);
+    if (!icon.isNull())
+        setWindowIcon(icon);
 }
 
 QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) {
@@ -122,7 +128,7 @@ QLineEdit* MainWindow::e(QWidget* parent, TextVar& var, int row, int col, int wi
     var = TextVar(entry);
     place(static_cast<QGridLayout*>(parent->layout()), entry, row, col, 1, LEFT, {4, 2, 4, 2});
     connect(entry, &QLineEdit::returnPressed, this, &MainWindow::draw_preview);
-    entry->installEventFilter(this);  // focus leaving it redraws too
+    entry->installEventFilter(this); // focus leaving it redraws too
     entries_.append(entry);
     return entry;
 }
@@ -134,11 +140,13 @@ void MainWindow::build_top(QGridLayout* root_grid) {
 
     const std::vector<std::string> printers = list_printers(hooks_);
     std::string printer = settings_.printer;
-    if (printer.empty()) printer = default_printer(printers);
+    if (printer.empty())
+        printer = default_printer(printers);
 
     lbl(top, QStringLiteral("Printer:"), 0, 0);
     cb_printer_ = make_combo(top, true, "cb_printer");
-    for (const std::string& name : printers) cb_printer_->addItem(qstr(name));
+    for (const std::string& name : printers)
+        cb_printer_->addItem(qstr(name));
     set_width_chars(cb_printer_, 34);
     printer_var = TextVar(cb_printer_);
     printer_var.set(qstr(printer));
@@ -146,7 +154,8 @@ void MainWindow::build_top(QGridLayout* root_grid) {
 
     lbl(top, QStringLiteral("Envelope:"), 0, 2);
     cb_env_ = make_combo(top, false, "cb_env");
-    for (const Envelope& env : ENVELOPES) cb_env_->addItem(qstr(env.label));
+    for (const Envelope& env : ENVELOPES)
+        cb_env_->addItem(qstr(env.label));
     set_width_chars(cb_env_, 20);
     env_var = TextVar(cb_env_);
     // A stored label the catalogue lacks leaves the box on the first size.
@@ -155,7 +164,8 @@ void MainWindow::build_top(QGridLayout* root_grid) {
 
     lbl(top, QStringLiteral("Font:"), 0, 4);
     cb_font_ = make_combo(top, true, "cb_font");
-    for (std::string_view family : FONTS) cb_font_->addItem(qstr(family));
+    for (std::string_view family : FONTS)
+        cb_font_->addItem(qstr(family));
     set_width_chars(cb_font_, 16);
     font_var = TextVar(cb_font_);
     font_var.set(QString());
@@ -165,4 +175,4 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     connect(cb_font_, &QComboBox::activated, this, &MainWindow::draw_preview);
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -22,7 +22,7 @@ class PreviewCanvas;
 
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     // `settings` must outlive the window; `home` is the user's home folder, where the
     // settings file and the icon are looked for.
     MainWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks,
@@ -48,12 +48,12 @@ public:
     QPlainTextEdit* txt_to = nullptr;
     PreviewCanvas* canvas = nullptr;
 
-protected:
+  protected:
     // Every error dialog goes through here, so tests can watch without a modal loop.
     virtual void show_error(const QString& title, const QString& message);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void build_gui();
     void build_top(QGridLayout* root_grid);
     void build_left(QGridLayout* root_grid);
@@ -75,4 +75,4 @@ private:
     QList<QLineEdit*> entries_;
 };
 
-}  // namespace posquill
+} // namespace posquill

@@ -47,7 +47,7 @@ constexpr const char* LOADING_NOTE =
     "print side UP, top (return-address) edge feeding in first / on the left.\n"
     "If output is upside down, rotate the envelope 180 degrees in the slot.";
 
-}  // namespace
+} // namespace
 
 void MainWindow::build_left(QGridLayout* root_grid) {
     auto* left = new QWidget(this);
@@ -64,16 +64,30 @@ void MainWindow::build_left(QGridLayout* root_grid) {
         QMargins heading_margins;
     };
     const Address addresses[] = {
-        {"RETURN ADDRESS (From)", "txt_from", &txt_from, &from_size_var, &from_x_var,
-         &from_y_var, {"from_size", "from_x", "from_y"}, 0, {0, 0, 0, 0}},
-        {"TO ADDRESS", "txt_to", &txt_to, &to_size_var, &to_x_var, &to_y_var,
-         {"to_size", "to_x", "to_y"}, 3, {0, 12, 0, 0}},
+        {"RETURN ADDRESS (From)",
+         "txt_from",
+         &txt_from,
+         &from_size_var,
+         &from_x_var,
+         &from_y_var,
+         {"from_size", "from_x", "from_y"},
+         0,
+         {0, 0, 0, 0}},
+        {"TO ADDRESS",
+         "txt_to",
+         &txt_to,
+         &to_size_var,
+         &to_x_var,
+         &to_y_var,
+         {"to_size", "to_x", "to_y"},
+         3,
+         {0, 12, 0, 0}},
     };
     for (const Address& a : addresses) {
         place(grid, heading(left, QLatin1String(a.title)), a.row, 0, 6, LEFT, a.heading_margins);
         *a.box = address_box(left, a.box_name);
         place(grid, *a.box, a.row + 1, 0, 6, LEFT, {0, 2, 0, 2});
-        (*a.box)->installEventFilter(this);  // any key released in it redraws
+        (*a.box)->installEventFilter(this); // any key released in it redraws
 
         lbl(left, QStringLiteral("Size (pt):"), a.row + 2, 0);
         e(left, *a.size, a.row + 2, 1, 5)->setObjectName(QLatin1String(a.names[0]));
@@ -109,12 +123,12 @@ void MainWindow::build_right(QGridLayout* root_grid) {
     auto* grid = make_grid(right, 2, 1);
     place(root_grid, right, 1, 1, 1, TOP_LEFT, {8, 4, 8, 4});
 
-    place(grid, heading(right, QStringLiteral("PREVIEW  (drag addresses to move)")), 0, 0, 1,
-          LEFT, {0, 0, 0, 0});
+    place(grid, heading(right, QStringLiteral("PREVIEW  (drag addresses to move)")), 0, 0, 1, LEFT,
+          {0, 0, 0, 0});
     canvas = new PreviewCanvas(right);
     canvas->setObjectName(QStringLiteral("canvas"));
     place(grid, canvas, 1, 0, 1, CENTRED, {0, 4, 0, 4});
     connect(canvas, &PreviewCanvas::address_dropped, this, &MainWindow::on_address_dropped);
 }
 
-}  // namespace posquill
+} // namespace posquill

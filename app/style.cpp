@@ -46,7 +46,9 @@ QFont heading_font() {
     f.setBold(true);
     return f;
 }
-QFont loading_note_font() { return QFont(QStringLiteral("Segoe UI"), 8); }
+QFont loading_note_font() {
+    return QFont(QStringLiteral("Segoe UI"), 8);
+}
 
 void use_flat_look() {
     if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0)
@@ -71,7 +73,7 @@ void apply_combo_look(QComboBox* box) {
 // part is swapped for the wanted number of "0" characters.
 void set_width_chars(QLineEdit* entry, int chars) {
     const QFontMetrics fm(entry->font());
-    const int text = fm.horizontalAdvance(QLatin1Char('x')) * 17;  // QLineEdit's own hint
+    const int text = fm.horizontalAdvance(QLatin1Char('x')) * 17; // QLineEdit's own hint
     entry->setFixedWidth(entry->sizeHint().width() - text +
                          fm.horizontalAdvance(QLatin1Char('0')) * chars);
 }
@@ -80,7 +82,7 @@ void set_width_chars(QComboBox* box, int chars) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(chars);
     const QFontMetrics fm(box->font());
-    const int text = fm.horizontalAdvance(QLatin1Char('X')) * chars;  // QComboBox's own hint
+    const int text = fm.horizontalAdvance(QLatin1Char('X')) * chars; // QComboBox's own hint
     box->setFixedWidth(box->sizeHint().width() - text +
                        fm.horizontalAdvance(QLatin1Char('0')) * chars);
 }
@@ -94,4 +96,4 @@ void set_size_chars(QPlainTextEdit* box, int chars, int lines) {
                       fm.lineSpacing() * lines + margin + frame);
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -25,16 +25,16 @@ inline constexpr const char* STATUS_BG = "#181818";
 
 // Sheets for one widget each; a sheet set on the whole window would also reach the
 // line edits inside the editable combo boxes.
-QString label_sheet();           // small field labels and the loading note
-QString heading_sheet();         // the three headings
-QString entry_sheet();           // the six number entries
-QString text_box_sheet();        // the two address boxes
+QString label_sheet();    // small field labels and the loading note
+QString heading_sheet();  // the three headings
+QString entry_sheet();    // the six number entries
+QString text_box_sheet(); // the two address boxes
 QString save_button_sheet();
 QString print_button_sheet();
 QString status_sheet();
 
-QFont heading_font();       // "Segoe UI" 9 point bold, or the system's stand-in
-QFont loading_note_font();  // "Segoe UI" 8 point
+QFont heading_font();      // "Segoe UI" 9 point bold, or the system's stand-in
+QFont loading_note_font(); // "Segoe UI" 8 point
 
 // Switches the application to the flat built-in look where that style exists; silently
 // keeps the current one otherwise.
@@ -48,4 +48,4 @@ void set_width_chars(QLineEdit* entry, int chars);
 void set_width_chars(QComboBox* box, int chars);
 void set_size_chars(QPlainTextEdit* box, int chars, int lines);
 
-}  // namespace posquill
+} // namespace posquill

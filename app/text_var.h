@@ -13,16 +13,19 @@
 namespace posquill {
 
 class TextVar {
-public:
+  public:
     TextVar() = default;
     explicit TextVar(QLineEdit* entry) : entry_(entry) {}
     explicit TextVar(QComboBox* box) : box_(box) {}
     explicit TextVar(QLabel* label) : label_(label) {}
 
     QString get() const {
-        if (entry_) return entry_->text();
-        if (box_) return box_->currentText();
-        if (label_) return label_->text();
+        if (entry_)
+            return entry_->text();
+        if (box_)
+            return box_->currentText();
+        if (label_)
+            return label_->text();
         return {};
     }
 
@@ -42,10 +45,10 @@ public:
         }
     }
 
-private:
+  private:
     QPointer<QLineEdit> entry_;
     QPointer<QComboBox> box_;
     QPointer<QLabel> label_;
 };
 
-}  // namespace posquill
+} // namespace posquill

@@ -19,19 +19,42 @@ struct ParseCase {
 
 TEST(ParseNumber, FollowsTheDecimalGrammar) {
     const ParseCase cases[] = {
-        {"2.5", 2.5},          {".5", 0.5},          {"5.", 5.0},       {"+3", 3.0},
-        {"1e1", 10.0},         {" 2.5 ", 2.5},       {"\t-1\t", -1.0},  {"1E-2", 0.01},
-        {"-.25e+1", -2.5},     {"007", 7.0},         {"1e-400", 0.0},   {"1e-320", 1e-320},
-        {"", std::nullopt},    {"   ", std::nullopt}, {".", std::nullopt}, {"+", std::nullopt},
-        {"10pt", std::nullopt}, {"1,5", std::nullopt}, {"0x10", std::nullopt},
-        {"1.2.3", std::nullopt}, {"1e", std::nullopt}, {"1e+", std::nullopt},
-        {"e5", std::nullopt},  {"- 1", std::nullopt}, {"++1", std::nullopt},
-        {"inf", std::nullopt}, {"-Infinity", std::nullopt}, {"nan", std::nullopt},
-        {"NaN", std::nullopt}, {"1e400", std::nullopt}, {"-1e400", std::nullopt},
-        {"1e99999999999999999999", std::nullopt}, {"1_0", std::nullopt},
-        {"\xd9\xa1", std::nullopt},          // ARABIC-INDIC DIGIT ONE
-        {"\xef\xbc\x91", std::nullopt},      // FULLWIDTH DIGIT ONE
-        {"1\xc2\xa0", std::nullopt},         // a no-break space is not a blank here
+        {"2.5", 2.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"+3", 3.0},
+        {"1e1", 10.0},
+        {" 2.5 ", 2.5},
+        {"\t-1\t", -1.0},
+        {"1E-2", 0.01},
+        {"-.25e+1", -2.5},
+        {"007", 7.0},
+        {"1e-400", 0.0},
+        {"1e-320", 1e-320},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {".", std::nullopt},
+        {"+", std::nullopt},
+        {"10pt", std::nullopt},
+        {"1,5", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"e5", std::nullopt},
+        {"- 1", std::nullopt},
+        {"++1", std::nullopt},
+        {"inf", std::nullopt},
+        {"-Infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"NaN", std::nullopt},
+        {"1e400", std::nullopt},
+        {"-1e400", std::nullopt},
+        {"1e99999999999999999999", std::nullopt},
+        {"1_0", std::nullopt},
+        {"\xd9\xa1", std::nullopt},     // ARABIC-INDIC DIGIT ONE
+        {"\xef\xbc\x91", std::nullopt}, // FULLWIDTH DIGIT ONE
+        {"1\xc2\xa0", std::nullopt},    // a no-break space is not a blank here
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -55,12 +78,23 @@ TEST(ParseSize, TruncatesTowardZeroWithinThirtyTwoBits) {
         const char* text;
         std::optional<std::int64_t> size;
     } cases[] = {
-        {"10.7", 10},          {"-2.5", -2},          {"0.9", 0},           {"-0.5", 0},
-        {"1e1", 10},           {"2147483647", 2147483647}, {"2147483647.9", 2147483647},
-        {"-2147483648", -2147483648LL}, {"2147483648", std::nullopt},
-        {"3000000000", std::nullopt}, {"-2147483649", std::nullopt}, {"1e30", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e400", std::nullopt},
-        {"10pt", std::nullopt}, {"", std::nullopt},
+        {"10.7", 10},
+        {"-2.5", -2},
+        {"0.9", 0},
+        {"-0.5", 0},
+        {"1e1", 10},
+        {"2147483647", 2147483647},
+        {"2147483647.9", 2147483647},
+        {"-2147483648", -2147483648LL},
+        {"2147483648", std::nullopt},
+        {"3000000000", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"1e30", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e400", std::nullopt},
+        {"10pt", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,11 +107,14 @@ TEST(FormatPosition, TwoDecimalsFromTheExactBinaryValue) {
         double value;
         const char* text;
     } cases[] = {
-        {0.25, "0.25"}, {3.9, "3.90"}, {1.8, "1.80"}, {0.125, "0.12"}, {0.375, "0.38"},
-        {-0.001, "-0.00"}, {10, "10.00"}, {2.675, "2.67"},  // 2.675 is just below in binary
-        {-1, "-1.00"}, {1e20, "100000000000000000000.00"},
+        {0.25, "0.25"},  {3.9, "3.90"},
+        {1.8, "1.80"},   {0.125, "0.12"},
+        {0.375, "0.38"}, {-0.001, "-0.00"},
+        {10, "10.00"},   {2.675, "2.67"}, // 2.675 is just below in binary
+        {-1, "-1.00"},   {1e20, "100000000000000000000.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(format_position(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(format_position(c.value), c.text) << c.value;
     EXPECT_EQ(format_position(-std::numeric_limits<double>::max()).size(), 313u);
 }
 
@@ -88,10 +125,9 @@ TEST(GatherForm, TakesWhatParsesAndPassesOverTheRest) {
         std::optional<double> position;
         std::optional<std::int64_t> size;
     } cases[] = {
-        {"10.7", 10.7, 10},          {"-2.5", -2.5, -2},       {"1e1", 10.0, 10},
-        {" 2.5 ", 2.5, 2},           {"10pt", {}, {}},         {"1,5", {}, {}},
-        {"", {}, {}},                {"inf", {}, {}},          {"nan", {}, {}},
-        {"1e400", {}, {}},           {"1_0", {}, {}},          {"3000000000", 3e9, {}},
+        {"10.7", 10.7, 10}, {"-2.5", -2.5, -2}, {"1e1", 10.0, 10}, {" 2.5 ", 2.5, 2},
+        {"10pt", {}, {}},   {"1,5", {}, {}},    {"", {}, {}},      {"inf", {}, {}},
+        {"nan", {}, {}},    {"1e400", {}, {}},  {"1_0", {}, {}},   {"3000000000", 3e9, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -99,7 +135,7 @@ TEST(GatherForm, TakesWhatParsesAndPassesOverTheRest) {
         Form form = push_form(before);
         form.from_size = c.text;
         form.from_x = c.text;
-        form.to_x = "7.5";  // a field after the bad ones is still taken
+        form.to_x = "7.5"; // a field after the bad ones is still taken
         form.to_size = "14";
         Block b = before;
         gather_form(form, b);
@@ -114,7 +150,7 @@ TEST(GatherForm, TextsAndFontAreTakenAsTheyAre) {
     Block b = default_block(ENVELOPES[0].label);
     Form form = push_form(b);
     form.from_text = "";
-    form.to_text = "Zo\xc3\xab \xf0\x9f\x98\x80\n  \n";  // ë, an emoji, trailing blanks
+    form.to_text = "Zo\xc3\xab \xf0\x9f\x98\x80\n  \n"; // ë, an emoji, trailing blanks
     form.font = "";
     form.from_x = "letters";
     gather_form(form, b);
@@ -160,7 +196,8 @@ TEST(DefaultPrinter, FirstAdmittedNameInListOrder) {
         {{"Front Desk Laser", "brother hl-l2370dw"}, "Front Desk Laser"},
         {{}, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(default_printer(c.printers), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(default_printer(c.printers), c.expected);
 }
 
 TEST(EnsureCatalogueBlocks, AddsOnlyMissingLabels) {
@@ -173,4 +210,4 @@ TEST(EnsureCatalogueBlocks, AddsOnlyMissingLabels) {
     EXPECT_EQ(s.blocks, DEFAULT_BLOCK());
 }
 
-}  // namespace
+} // namespace

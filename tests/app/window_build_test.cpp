@@ -25,19 +25,19 @@ class WindowBuildTest : public QObject {
     CountingWindow* open(bool have_win32 = true) {
         w_ = std::make_unique<CountingWindow>(settings_, fs_path(*home_), fake_.hooks(have_win32));
         w_->show();
-        if (!QTest::qWaitForWindowExposed(w_.get())) return nullptr;
+        if (!QTest::qWaitForWindowExposed(w_.get()))
+            return nullptr;
         return w_.get();
     }
-    template <class T> T* child(const char* name) {
-        return w_->findChild<T*>(QLatin1String(name));
-    }
+    template <class T> T* child(const char* name) { return w_->findChild<T*>(QLatin1String(name)); }
     QStringList items(QComboBox* box) {
         QStringList out;
-        for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+        for (int i = 0; i < box->count(); ++i)
+            out << box->itemText(i);
         return out;
     }
 
-private slots:
+  private slots:
     void init() {
         home_ = std::make_unique<QTemporaryDir>();
         QVERIFY(home_->isValid());
@@ -101,7 +101,8 @@ private slots:
         QFETCH(QStringList, printers);
         QFETCH(QString, shown);
         settings_.printer = stored.toStdString();
-        for (const QString& p : printers) fake_.printers.push_back(p.toStdString());
+        for (const QString& p : printers)
+            fake_.printers.push_back(p.toStdString());
         auto* w = open();
         QVERIFY(w);
         QCOMPARE(w->printer_var.get(), shown);
@@ -138,7 +139,7 @@ private slots:
     }
 
     void iconIsTakenWhenItLoadsAndSkippedSilentlyOtherwise() {
-        QVERIFY(open()->windowIcon().isNull());  // missing
+        QVERIFY(open()->windowIcon().isNull()); // missing
         w_.reset();
 
         const std::filesystem::path icon = icon_path(fs_path(*home_));
@@ -182,7 +183,8 @@ private slots:
         auto* w = open();
         QVERIFY(w);
         QStringList labels;
-        for (QLabel* l : w->findChildren<QLabel*>()) labels << l->text();
+        for (QLabel* l : w->findChildren<QLabel*>())
+            labels << l->text();
         for (const char* text :
              {"Printer:", "Envelope:", "Font:", "RETURN ADDRESS (From)", "TO ADDRESS",
               "Size (pt):", "X (in):", "Y (in):", "PREVIEW  (drag addresses to move)"})

@@ -28,7 +28,7 @@ void write_file(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
 }
-}  // namespace
+} // namespace
 
 class WindowCommandsTest : public QObject {
     Q_OBJECT
@@ -43,7 +43,8 @@ class WindowCommandsTest : public QObject {
         w_ = std::make_unique<CountingWindow>(settings_, home(), fake_.hooks(have_win32));
         w_->show();
         w_->activateWindow();
-        if (!QTest::qWaitForWindowActive(w_.get())) return nullptr;
+        if (!QTest::qWaitForWindowActive(w_.get()))
+            return nullptr;
         return w_.get();
     }
     QLineEdit* entry(const char* name) { return w_->findChild<QLineEdit*>(QLatin1String(name)); }
@@ -51,7 +52,7 @@ class WindowCommandsTest : public QObject {
         QTest::mouseClick(w_->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
     }
 
-private slots:
+  private slots:
     void init() {
         home_ = std::make_unique<QTemporaryDir>();
         QVERIFY(home_->isValid());
@@ -78,7 +79,7 @@ private slots:
         fake_.printers = {"Front Desk Laser"};
         auto* w = open();
         QVERIFY(w);
-        retype(entry("from_x"), "1.5");  // typed, gathered by the save itself
+        retype(entry("from_x"), "1.5"); // typed, gathered by the save itself
         retype(entry("to_size"), "14.9");
         w->txt_to->selectAll();
         type_text(w->txt_to, QString::fromUtf8("Ren\xc3\xa9"));
@@ -138,8 +139,9 @@ private slots:
         click("print_button");
         QCOMPARE(w->errors.size(), 1u);
         QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
-        QCOMPARE(w->errors[0].message, QStringLiteral("Windows printing support is not installed."));
-        QCOMPARE(settings_.block(TEN)->from_x, Number{0.25});  // not even gathered
+        QCOMPARE(w->errors[0].message,
+                 QStringLiteral("Windows printing support is not installed."));
+        QCOMPARE(settings_.block(TEN)->from_x, Number{0.25}); // not even gathered
         QCOMPARE(w->draws, 0);
         QVERIFY(fake_.jobs.empty());
         QCOMPARE(w->status_var.get(), HINT);
@@ -172,12 +174,13 @@ private slots:
         QCOMPARE(fake_.jobs[0].envelope, SMALL);
         QCOMPARE(fake_.jobs[0].block.to_x, Number{2.75});
 
-        pick(env, 0);  // the hint again
+        pick(env, 0); // the hint again
         fake_.print_answer = "The printer name is invalid.";
         click("print_button");
         QCOMPARE(w->errors.size(), 1u);
         QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
-        QCOMPARE(w->errors[0].message, QStringLiteral("Print failed:\nThe printer name is invalid."));
+        QCOMPARE(w->errors[0].message,
+                 QStringLiteral("Print failed:\nThe printer name is invalid."));
         QCOMPARE(w->status_var.get(), HINT);
         QCOMPARE(fake_.jobs.size(), 2u);
     }
@@ -210,7 +213,7 @@ private slots:
         QCOMPARE(b.from_x, Number{0.12});
         QCOMPARE(b.to_size, Number{std::int64_t{10}});
         QCOMPARE(b.to_y, Number{1.23});
-        QCOMPARE(settings_.block(SMALL)->from_x, Number{0.1234});  // not shown yet
+        QCOMPARE(settings_.block(SMALL)->from_x, Number{0.1234}); // not shown yet
     }
 
     // Every character of addresses, printer and font names survives fill, gather,
@@ -218,7 +221,8 @@ private slots:
     void unicodeTextSurvivesEveryCopy() {
         const std::string text = "Zo\xc3\xab\xc2\xa0M\xc3\xbcller \xf0\x9f\x98\x80\n"
                                  "\xe4\xb8\x8a\xe6\xb5\xb7 \xf0\x90\x90\xb7  \n";
-        const std::string printer = "Dr\xc3\xbc" "cker \xf0\x9f\x96\xa8";
+        const std::string printer = "Dr\xc3\xbc"
+                                    "cker \xf0\x9f\x96\xa8";
         const std::string font = "Noto \xf0\x9f\x98\x80 Sans";
         Block& b = *settings_.block(TEN);
         b.from_text = text;
@@ -229,7 +233,7 @@ private slots:
         QCOMPARE(w->txt_from->document()->blockCount(), 3);
         QCOMPARE(w->printer_var.str(), printer);
         QCOMPARE(w->font_var.str(), font);
-        QCOMPARE(settings_.block(TEN)->from_text, text);  // after the first gather
+        QCOMPARE(settings_.block(TEN)->from_text, text); // after the first gather
 
         click("save_button");
         QVERIFY(w->errors.empty());

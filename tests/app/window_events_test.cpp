@@ -14,7 +14,7 @@ namespace {
 const char* const ENTRIES[] = {"from_size", "from_x", "from_y", "to_size", "to_x", "to_y"};
 const std::string TEN = "#10 (9.5 x 4.125)";
 const std::string SMALL = "6-3/4 (6.5 x 3.625)";
-}  // namespace
+} // namespace
 
 class WindowEventsTest : public QObject {
     Q_OBJECT
@@ -28,14 +28,15 @@ class WindowEventsTest : public QObject {
         w_ = std::make_unique<CountingWindow>(settings_, fs_path(*home_), fake_.hooks());
         w_->show();
         w_->activateWindow();
-        if (!QTest::qWaitForWindowActive(w_.get())) return nullptr;
+        if (!QTest::qWaitForWindowActive(w_.get()))
+            return nullptr;
         return w_.get();
     }
     QLineEdit* entry(const char* name) { return w_->findChild<QLineEdit*>(QLatin1String(name)); }
     QComboBox* box(const char* name) { return w_->findChild<QComboBox*>(QLatin1String(name)); }
     Block& block(const std::string& label) { return *settings_.block(label); }
 
-private slots:
+  private slots:
     void init() {
         home_ = std::make_unique<QTemporaryDir>();
         QVERIFY(home_->isValid());
@@ -60,7 +61,7 @@ private slots:
 
         w->txt_to->setFocus();
         QTRY_VERIFY(w->txt_to->hasFocus());
-        QCOMPARE(w->draws, 2);  // leaving a text box is not an event
+        QCOMPARE(w->draws, 2); // leaving a text box is not an event
         QTest::keyClick(w->txt_to, Qt::Key_Left);
         QCOMPARE(w->draws, 3);
         QTest::keyPress(w->txt_to, Qt::Key_Shift);
@@ -77,12 +78,12 @@ private slots:
             const int before = w->draws;
             field->setFocus();
             QTRY_VERIFY(field->hasFocus());
-            QTest::keyClicks(field, "1");  // typing alone redraws nothing
+            QTest::keyClicks(field, "1"); // typing alone redraws nothing
             QCOMPARE(w->draws, before);
             QTest::keyClick(field, Qt::Key_Return);
             QCOMPARE(w->draws, before + 1);
             w->txt_from->setFocus();
-            QTRY_COMPARE(w->draws, before + 2);  // the focus left the entry
+            QTRY_COMPARE(w->draws, before + 2); // the focus left the entry
         }
         // Each field was gathered with its typed digit.
         const Block& b = block(TEN);
@@ -98,7 +99,7 @@ private slots:
             QLineEdit* edit = box(name)->lineEdit();
             edit->setFocus();
             QTRY_VERIFY(edit->hasFocus());
-            retype(edit, "Georgia");  // a listed family, typed
+            retype(edit, "Georgia"); // a listed family, typed
             QTest::keyClick(edit, Qt::Key_Return);
             w->txt_to->setFocus();
             QTRY_VERIFY(w->txt_to->hasFocus());
@@ -114,12 +115,12 @@ private slots:
     void picksRedrawAlsoOfTheItemShown() {
         auto* w = open();
         QVERIFY(w);
-        pick(box("cb_font"), 4);  // Georgia
+        pick(box("cb_font"), 4); // Georgia
         QCOMPARE(w->draws, 1);
         QCOMPARE(block(TEN).font, "Georgia");
         pick(box("cb_font"), 4);
         QCOMPARE(w->draws, 2);
-        pick(box("cb_env"), 0);  // the size already shown
+        pick(box("cb_env"), 0); // the size already shown
         QCOMPARE(w->draws, 3);
         pick(box("cb_env"), 1);
         QCOMPARE(w->draws, 4);
@@ -145,8 +146,8 @@ private slots:
         QVERIFY(w);
         retype(entry("from_x"), "1.5");
         QTest::keyClick(entry("from_x"), Qt::Key_Return);
-        retype(entry("to_size"), "10pt");  // typed, not parsable
-        retype(entry("from_y"), "0.9");    // typed, never gathered
+        retype(entry("to_size"), "10pt"); // typed, not parsable
+        retype(entry("from_y"), "0.9");   // typed, never gathered
 
         pick(box("cb_env"), 1);
         QCOMPARE(w->from_x_var.get(), QStringLiteral("0.20"));
@@ -184,7 +185,7 @@ private slots:
         retype(entry("from_x"), "inf");
         retype(entry("from_y"), "nan");
         retype(entry("to_size"), "3000000000");
-        retype(entry("to_x"), QString::fromUtf8("\xd9\xa3"));  // ARABIC-INDIC DIGIT THREE
+        retype(entry("to_x"), QString::fromUtf8("\xd9\xa3")); // ARABIC-INDIC DIGIT THREE
         retype(entry("to_y"), " 2.5 ");
         QTest::keyClick(entry("to_y"), Qt::Key_Return);
         const Block& b = block(TEN);
@@ -194,7 +195,7 @@ private slots:
         QCOMPARE(b.to_size, Number{std::int64_t{12}});
         QCOMPARE(b.to_x, Number{3.9});
         QCOMPARE(b.to_y, Number{2.5});
-        QCOMPARE(w->from_x_var.get(), QStringLiteral("inf"));  // the field keeps what was typed
+        QCOMPARE(w->from_x_var.get(), QStringLiteral("inf")); // the field keeps what was typed
         QCOMPARE(w->status_var.get(),
                  QStringLiteral("Drag an address on the preview to reposition it."));
     }

@@ -9,8 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +26,7 @@ struct ShownError {
 };
 
 class CountingWindow : public MainWindow {
-public:
+  public:
     using MainWindow::MainWindow;
     int draws = 0;
     std::vector<ShownError> errors;
@@ -36,7 +36,7 @@ public:
         MainWindow::draw_preview();
     }
 
-protected:
+  protected:
     void show_error(const QString& title, const QString& message) override {
         errors.push_back({title, message});
     }
@@ -53,7 +53,7 @@ struct FakePrinting {
     std::vector<std::string> printers;
     bool listing_throws = false;
     int list_calls = 0;
-    std::optional<std::string> print_answer;  // a failure description, or success
+    std::optional<std::string> print_answer; // a failure description, or success
     std::vector<PrintJob> jobs;
 
     PrintHooks hooks(bool have_win32 = true) {
@@ -61,7 +61,8 @@ struct FakePrinting {
         h.have_win32 = have_win32;
         h.get_printers = [this] {
             ++list_calls;
-            if (listing_throws) throw std::runtime_error("spooler gone");
+            if (listing_throws)
+                throw std::runtime_error("spooler gone");
             return printers;
         };
         h.print = [this](const Block& b, const Envelope& env, const std::string& printer) {
@@ -106,4 +107,4 @@ inline void retype(QLineEdit* field, const QString& text) {
     type_text(field, text);
 }
 
-}  // namespace posquill::testing
+} // namespace posquill::testing
