@@ -80,16 +80,18 @@ std::string double_text(double d) {
     std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp);
 
     if (exp < -4 || exp >= 16) {
-        out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        out.append(digits, 0, 1);
+        if (digits.size() > 1) out.append(".").append(digits, 1);
         char e[16];
         std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
-        return out + e;
+        return out.append(e);
     }
-    if (exp < 0) return out + "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    if (exp < 0)
+        return out.append("0.").append(static_cast<std::size_t>(-exp - 1), '0').append(digits);
     const auto int_len = static_cast<std::size_t>(exp) + 1;
-    if (digits.size() <= int_len) return out + digits + std::string(int_len - digits.size(), '0') + ".0";
-    return out + digits.substr(0, int_len) + "." + digits.substr(int_len);
+    if (digits.size() <= int_len)
+        return out.append(digits).append(int_len - digits.size(), '0').append(".0");
+    return out.append(digits, 0, int_len).append(".").append(digits, int_len);
 }
 
 }  // namespace posquill
