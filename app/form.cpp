@@ -109,15 +109,7 @@ std::optional<std::int64_t> parse_size(std::string_view text) {
     return static_cast<std::int64_t>(whole);
 }
 
-std::string format_position(double inches) {
-    // Room for the widest fixed-point double: 309 whole digits, sign, point, two decimals.
-    char buf[400];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, inches, std::chars_format::fixed, 2);
-    if (ec != std::errc{})
-        return {};
-    return std::string(buf, end);
-}
+std::string format_position(double inches) { return two_decimals(inches); }
 
 void gather_form(const Form& form, Block& block) {
     block.from_text = form.from_text;

@@ -58,6 +58,13 @@ std::string number_text(const Number& n) {
     return double_text(std::get<double>(n));
 }
 
+std::string two_decimals(double d) {
+    // The largest double has 309 digits before the point.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed, 2);
+    return std::string(buf, res.ptr);
+}
+
 std::string double_text(double d) {
     if (!std::isfinite(d)) return std::isnan(d) ? "nan" : (d < 0 ? "-inf" : "inf");
     // The shortest digits that read back as d, then laid out by the decimal exponent:

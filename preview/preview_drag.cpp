@@ -1,9 +1,6 @@
 // Pressing, moving and releasing an address on the preview, as plain arithmetic.
 #include "preview_drag.h"
 
-#include <array>
-#include <charconv>
-
 #include "preview_geometry.h"
 
 namespace posquill {
@@ -27,16 +24,6 @@ std::optional<Offset> drag_move(Drag& drag, int x, int y) {
 double pixel_to_inches(double px) {
     const double inches = (px - MARGIN) / SCALE;
     return inches > 0 ? inches : 0.0;
-}
-
-std::string two_decimals(double value) {
-    // The largest double has 309 digits before the point.
-    std::array<char, 400> buf{};
-    const auto res =
-        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, 2);
-    if (res.ec != std::errc{})
-        return "0.00";
-    return std::string(buf.data(), res.ptr);
 }
 
 std::optional<Drop> drag_release(Drag& drag, double anchor_x, double anchor_y) {

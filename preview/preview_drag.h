@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "block.h"
+
 namespace posquill {
 
 // One for the whole run. A drag is under way exactly while `tag` is "from" or "to";
@@ -42,9 +44,5 @@ std::optional<Drop> drag_release(Drag& drag, double anchor_x, double anchor_y);
 // A preview pixel coordinate as inches from the envelope's corner, never below 0 (NaN
 // gives 0 too).
 double pixel_to_inches(double px);
-
-// Fixed point with exactly two decimals, the exact binary value rounded half to even,
-// whatever the locale: 0.125 -> "0.12", 1.3611 -> "1.36".
-std::string two_decimals(double value);
 
 } // namespace posquill
