@@ -1,7 +1,9 @@
 // Reading, merging and writing the settings file.
 #include "settings_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,47 @@ void write_error(std::string& error, int err, const fs::path& p) {
 
 namespace detail {
 
+namespace {
+
+// The length of the number-like run at the start of `text` (at least 1).
+std::size_t number_token_length(std::string_view text) {
+    std::size_t n = 1;
+    while (n < text.size()) {
+        const char c = text[n];
+        const bool sign_after_e = (c == '+' || c == '-') && (text[n - 1] == 'e' || text[n - 1] == 'E');
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || sign_after_e)) break;
+        ++n;
+    }
+    return n;
+}
+
+bool overflows_double(std::string_view token) {
+    double value = 0;
+    const auto res = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (res.ec != std::errc::result_out_of_range) return false;
+    // Out of range is also reported for numbers too small for a double; those read as 0.
+    // The decimal exponent of the leading digit tells the two apart.
+    std::string_view t = token;
+    if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+    const std::size_t e_pos = t.find_first_of("eE");
+    const std::string_view mantissa = t.substr(0, e_pos);
+    long long exponent = 0;
+    if (e_pos != std::string_view::npos) {
+        std::string_view e = t.substr(e_pos + 1);
+        if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+        if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec == std::errc::result_out_of_range)
+            exponent = e.front() == '-' ? -1'000'000'000 : 1'000'000'000;
+    }
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return false;
+    const long long lead = first < point ? static_cast<long long>(point - first - 1)
+                                         : -static_cast<long long>(first - point);
+    return lead + exponent > 0;
+}
+
+}  // namespace
+
 std::optional<std::string> prepare_json_text(std::string_view text) {
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
@@ -174,6 +217,15 @@ std::optional<std::string> prepare_json_text(std::string_view text) {
                 }
             }
             if (replaced) continue;
+            if (c == '-' || (c >= '0' && c <= '9')) {
+                const std::size_t len = number_token_length(text.substr(i));
+                const std::string_view token = text.substr(i, len);
+                // A number beyond the double range would make the whole file invalid;
+                // as null it falls back alone, like the bare tokens above.
+                out += overflows_double(token) ? std::string_view("null") : token;
+                i += len - 1;
+                continue;
+            }
         }
         out += c;
     }

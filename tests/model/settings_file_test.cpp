@@ -199,6 +199,18 @@ TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
     EXPECT_EQ(parse_settings(saved), s);
 }
 
+TEST(SettingsLoad, NumbersBeyondTheDoubleRangeFallBackAlone) {
+    Settings s = parse_settings(R"J({"printer": "P", "huge": [1e400, -1E+999, 1e-400, 0.0e500],
+        "blocks": {"#10 (9.5 x 4.125)": {"from_x": 1e400, "from_y": 1e-400, "to_x": 0.5,
+                                         "to_size": )J" + std::string(400, '9') + R"J(}}})J");
+    EXPECT_EQ(s.printer, "P");
+    EXPECT_EQ(s.block(L10)->from_x, Number{0.25});
+    EXPECT_EQ(s.block(L10)->from_y, Number{0.0});
+    EXPECT_EQ(s.block(L10)->to_x, Number{0.5});
+    EXPECT_EQ(s.block(L10)->to_size, Number{std::int64_t{12}});
+    EXPECT_EQ(s.extra["huge"], Json::parse("[null, null, 0.0, 0.0]"));
+}
+
 TEST(SettingsLoad, NonFiniteNumbersAreNeverWritten) {
     Settings s = DEFAULTS();
     s.blocks[0].second.from_x = std::nan("");
