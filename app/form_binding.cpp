@@ -10,7 +10,8 @@ namespace posquill {
 namespace {
 
 // The box's text with every character kept: the document's plain-text export would turn
-// no-break spaces into blanks. Blocks are the lines, joined by line feeds.
+// no-break spaces into blanks. Blocks are the lines, joined by line feeds; Shift+Return
+// breaks a line inside a block with a line separator, which is a line break too.
 std::string box_text(const QPlainTextEdit* box) {
     QString text;
     for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
@@ -18,6 +19,7 @@ std::string box_text(const QPlainTextEdit* box) {
             text += QLatin1Char('\n');
         text += b.text();
     }
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text.toStdString();
 }
 

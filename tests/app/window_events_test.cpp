@@ -70,6 +70,18 @@ class WindowEventsTest : public QObject {
         QCOMPARE(w->draws, 4);
     }
 
+    // Shift+Return shows a new line in the box, so the block must hold one too.
+    void shiftReturnInAnAddressBoxBreaksTheLine() {
+        auto* w = open();
+        QVERIFY(w);
+        w->txt_to->setFocus();
+        QTRY_VERIFY(w->txt_to->hasFocus());
+        w->txt_to->moveCursor(QTextCursor::End);
+        QTest::keyClick(w->txt_to, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(w->txt_to, "USA");
+        QCOMPARE(block(TEN).to_text, "Recipient Name\n456 Elm Street\nAnytown, ST 00000\nUSA");
+    }
+
     void returnAndFocusOutInEachEntryRedraw() {
         auto* w = open();
         QVERIFY(w);
