@@ -1,5 +1,8 @@
 // posquill-print SETTINGS_FILE PRINTER_NAME: prints the settings' selected envelope on a printer
 // exactly as the window's PRINT ENVELOPE button does, for checking the real spooler path.
+#include <windows.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
@@ -12,9 +15,25 @@
 
 namespace {
 
+// A console is written in UTF-16, since its code page is seldom UTF-8 and a localised system
+// message or a printer's name would come out garbled; a pipe or a file gets UTF-8.
 void say(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    const std::string line = text + "\n";
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (out != INVALID_HANDLE_VALUE && out && GetConsoleMode(out, &mode)) {
+        std::u16string wide = posquill::utf8_to_utf16(line);
+        std::size_t at = 0;
+        while (at < wide.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - at, 4096));
+            DWORD written = 0;
+            if (!WriteConsoleW(out, wide.data() + at, chunk, &written, nullptr) || written == 0)
+                break;
+            at += written;
+        }
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
