@@ -1,12 +1,15 @@
 // The looks of the window's controls: style sheets, fonts, the combo palette and widths.
 #include "style.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -50,11 +53,30 @@ QFont loading_note_font() {
     return QFont(QStringLiteral("Segoe UI"), 8);
 }
 
+namespace {
+
+// Fusion draws a read-only combo box as a raised button, lightening its colour; here its
+// panel is the field colour, flat, like the field of an editable one.
+class FlatComboStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelButtonCommand && qobject_cast<const QComboBox*>(widget)) {
+            painter->fillRect(option->rect, option->palette.base());
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
 void use_flat_look() {
-    if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0)
+    if (dynamic_cast<FlatComboStyle*>(QApplication::style()))
         return;
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+        QApplication::setStyle(new FlatComboStyle(fusion));
 }
 
 void apply_combo_look(QComboBox* box) {
@@ -67,6 +89,9 @@ void apply_combo_look(QComboBox* box) {
     p.setColor(QPalette::Highlight, QColor(SAVE_BG));
     p.setColor(QPalette::HighlightedText, QColor(PRINT_FG));
     box->setPalette(p);
+    // The list of a read-only box is drawn as a menu, which takes the application's menu
+    // colours for every role its own palette does not set.
+    box->view()->setPalette(p);
 }
 
 // Each widget's own size hint already holds its frame, padding and arrow; only the text

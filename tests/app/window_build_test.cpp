@@ -1,4 +1,5 @@
 // The window as it starts: values, printer box, icon, layout on screen and colours.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -204,6 +205,7 @@ class WindowBuildTest : public QObject {
 
     // Colours as they reach the screen, read from the painted window.
     void coloursOnScreen() {
+        fake_.printers = {"HL-L2370DW", "Front Desk Laser"};
         auto* w = open();
         QVERIFY(w);
         const QImage shot = w->grab().toImage();
@@ -223,6 +225,19 @@ class WindowBuildTest : public QObject {
                  QString(FIELD_BG));
         // The status line reaches the window's left edge, with the text 8 pixels in.
         QCOMPARE(status->mapTo(w, QPoint()).x(), 0);
+
+        // Each combo box's field, read-only or not, and the list it opens (its last row is
+        // not the current one).
+        for (const char* name : {"cb_printer", "cb_env", "cb_font"}) {
+            auto* box = child<QComboBox>(name);
+            QCOMPARE(at(box, {box->width() - 30, 3}), QString(FIELD_BG));
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            const QImage list = box->view()->grab().toImage();
+            QCOMPARE(QColor(list.pixel(list.width() - 3, list.height() - 3)).name(),
+                     QString(FIELD_BG));
+            box->hidePopup();
+        }
     }
 };
 
