@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "preview_canvas.h"
 
@@ -130,8 +133,27 @@ BENCHMARK(BM_key_release_in_window);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    QApplication app(argc, argv);
+    // One run per benchmark says little on a shared machine: repeat each and report the
+    // median with the mean and spread, unless the command line asks for something else.
+    std::vector<char*> args(argv, argv + argc);
+    std::string name = "posquill-bench";
+    if (args.empty())
+        args.push_back(name.data());
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    auto given = [&](std::string_view flag) {
+        return std::any_of(args.begin() + 1, args.end(),
+                           [&](const char* a) { return std::string_view(a).starts_with(flag); });
+    };
+    if (!given("--benchmark_repetitions"))
+        args.insert(args.begin() + 1, repetitions.data());
+    if (!given("--benchmark_report_aggregates_only") &&
+        !given("--benchmark_display_aggregates_only"))
+        args.insert(args.begin() + 1, aggregates.data());
+    int bench_argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&bench_argc, args.data());
+    QApplication app(bench_argc, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
