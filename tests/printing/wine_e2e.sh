@@ -49,6 +49,8 @@ chmod 755 "$work"  # cupsd's filters run as lp and read the spool below it
 # instance of its own named after this run, removed again at the end.
 inst="pqe2e$(basename "$work" | tr -dc 'A-Za-z0-9')"
 cupsd_pid=""
+wineserver_pid=""
+server_dir=""
 export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 export CUPS_SERVER="$work/cups.sock"
@@ -56,16 +58,30 @@ export HOME="$work/home"
 unset DISPLAY WAYLAND_DISPLAY  # printing needs no display, and a dead one could stall Wine
 mkdir -p "$HOME"
 
+stop_pid() {  # PID SIGNAL: ends a process this script started, waiting up to 10 s before SIGKILL
+  local pid=$1 sig=$2
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill -"$sig" "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+stop_wine() {
+  # SIGINT makes wineserver end every Wine process of this prefix and save the registry.
+  stop_pid "$wineserver_pid" INT
+  wineserver_pid=""
+  case "$server_dir" in
+    /tmp/*/server-*) rm -rf "$server_dir"; rmdir "$(dirname "$server_dir")" 2>/dev/null || true ;;
+  esac
+  server_dir=""
+}
+
 cleanup() {
   local rc=$?
   trap - EXIT INT TERM
-  if [ -d "$WINEPREFIX" ]; then timeout 30 wineserver -k >/dev/null 2>&1 || true; fi
-  if [ -n "$cupsd_pid" ] && kill -0 "$cupsd_pid" 2>/dev/null; then
-    kill "$cupsd_pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$cupsd_pid" 2>/dev/null || break; sleep 0.2; done
-    kill -9 "$cupsd_pid" 2>/dev/null || true
-    wait "$cupsd_pid" 2>/dev/null || true
-  fi
+  stop_wine
+  stop_pid "$cupsd_pid" TERM
   rm -f /etc/cups/cups-pdf-"$inst"?.conf
   if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
     rm -rf "$work"
@@ -164,6 +180,21 @@ make_queue PosquillEnv10 a "$stock_ppd"
 make_queue PosquillPersonal b "$work/personal.ppd"
 make_queue PosquillMargins c "$work/margins.ppd"
 
+# ---- Wine: a persistent wineserver of our own, so it is one known PID from start to end ----
+mkdir -p "$WINEPREFIX"
+wineserver -f -p >"$work/log/wineserver.log" 2>&1 &
+wineserver_pid=$!
+# The server works in a folder of its own under /tmp, which it leaves behind with its lock file;
+# it is ready once the socket that clients look for is there.
+for _ in $(seq 100); do
+  server_dir=$(readlink "/proc/$wineserver_pid/cwd" 2>/dev/null || true)
+  [ -S "$server_dir/socket" ] && break
+  kill -0 "$wineserver_pid" 2>/dev/null ||
+    { cat "$work/log/wineserver.log" >&2; die "wineserver exited at start"; }
+  sleep 0.1
+done
+[ -S "$server_dir/socket" ] || die "wineserver did not open its socket in 10 s"
+
 say "making the Wine prefix"
 timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 ||
   { tail -20 "$work/log/wineboot.log" >&2; die "wineboot failed or timed out"; }
@@ -214,14 +245,16 @@ EOF
 }
 
 # Where each line's character cell should start, in PDF points: the job's own arithmetic at the
-# driver's resolution; the physical offsets it subtracts are added back by the device.
-expect_lines() {  # DPI SIZE X Y LINE... -> tab-separated "left top text" lines
+# driver's resolution; the physical offsets it subtracts are added back by the device. The font's
+# em is the job's font height, whole device pixels.
+expect_lines() {  # DPI SIZE X Y LINE... -> tab-separated "left top text em" lines
   local dpi=$1 size=$2 x=$3 y=$4; shift 4
   local i=0 line
   for line in "$@"; do
     awk -v dpi="$dpi" -v pt="$size" -v x="$x" -v y="$y" -v i="$i" -v t="$line" 'BEGIN {
       lh = int(pt * dpi / 72 * 1.25)
-      printf "%.3f\t%.3f\t%s\n", int(x * dpi) * 72 / dpi, (int(y * dpi) + i * lh) * 72 / dpi, t }'
+      printf "%.3f\t%.3f\t%s\t%.3f\n", int(x * dpi) * 72 / dpi, (int(y * dpi) + i * lh) * 72 / dpi,
+             t, int(pt * dpi / 72) * 72 / dpi }'
     i=$((i + 1))
   done
 }
@@ -257,7 +290,7 @@ check_pdf() {  # NAME PDF PAGE_W PAGE_H TITLE EXPECTED_FILE
   pdftotext -bbox "$pdf" "$work/$name.bbox.html" || die "$name: pdftotext failed"
   local result status=0
   result=$(awk -F'\t' -v asc="$asc" -v desc="$desc" -v cell="$CELL_ASCENT" '
-    FNR == NR { want_x[$3] = $1; want_y[$3] = $2; order[++n] = $3; next }
+    FNR == NR { want_x[$3] = $1; want_y[$3] = $2; want_em[$3] = $4; order[++n] = $3; next }
     /<word / {
       match($0, /xMin="[^"]*"/); x0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
       match($0, /yMin="[^"]*"/); y0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
@@ -276,18 +309,19 @@ check_pdf() {  # NAME PDF PAGE_W PAGE_H TITLE EXPECTED_FILE
         if (!found) { printf "MISSING\t%s\n", order[i]; bad = 1; continue }
         fs = (ly1[found] - ly0[found]) / ((asc - desc) / 1000)
         top = ly0[found] + asc / 1000 * fs - cell * fs
-        dx = lx[found] - want_x[order[i]]; dy = top - want_y[order[i]]
-        ok = (dx < 1 && dx > -1 && dy < 1 && dy > -1)
+        dx = lx[found] - want_x[order[i]]; dy = top - want_y[order[i]]; dem = fs - want_em[order[i]]
+        ok = (dx < 1 && dx > -1 && dy < 1 && dy > -1 && dem < 0.25 && dem > -0.25)
         if (!ok) bad = 1
-        printf "%s\tasked (%.2f, %.2f) got (%.2f, %.2f) off (%+.2f, %+.2f)\t%s\n",
-               ok ? "ok" : "OFF", want_x[order[i]], want_y[order[i]], lx[found], top, dx, dy, order[i]
+        printf "%s\tasked (%.2f, %.2f) em %.2f got (%.2f, %.2f) em %.2f off (%+.2f, %+.2f)\t%s\n",
+               ok ? "ok" : "OFF", want_x[order[i]], want_y[order[i]], want_em[order[i]],
+               lx[found], top, fs, dx, dy, order[i]
       }
       if (m != n) { printf "LINES\tasked %d, found %d\n", n, m; bad = 1 }
       exit bad
     }' "$expected" "$work/$name.bbox.html") || status=$?
   echo "$result" | sed "s/^/wine_e2e: $name: /"
   report+=("$name"$'\n'"$result")
-  [ "$status" -eq 0 ] || die "$name: text not where it was asked, or not the same characters"
+  [ "$status" -eq 0 ] || die "$name: text not where or as large as asked, or not the same characters"
 }
 
 dpi_of() { sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$1" | head -1; }
@@ -350,4 +384,19 @@ sleep 1
 pdfs=$(find "$work/pdf" -name '*.pdf' | wc -l)
 [ "$pdfs" -eq 3 ] || die "expected exactly 3 PDFs, found $pdfs"
 
+# ---- nothing of the run may outlive it ----
+stop_wine
+stop_pid "$cupsd_pid" TERM
+cupsd_pid=""
+wine_left() {  # the PIDs of Wine processes still running in this run's prefix
+  local env_file p
+  for env_file in /proc/[0-9]*/environ; do
+    p=${env_file#/proc/}; p=${p%/environ}
+    case "$(readlink "/proc/$p/exe" 2>/dev/null)" in /usr/lib/wine/*) ;; *) continue ;; esac
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$env_file" 2>/dev/null && printf ' %s' "$p"
+  done
+  return 0
+}
+for _ in $(seq 25); do [ -z "$(wine_left)" ] && break; sleep 0.2; done
+[ -z "$(wine_left)" ] || die "Wine processes of this run outlived its wineserver:$(wine_left)"
 say "all checks passed"
