@@ -107,7 +107,9 @@ void set_width_chars(QComboBox* box, int chars) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(chars);
     const QFontMetrics fm(box->font());
-    const int text = fm.horizontalAdvance(QLatin1Char('X')) * chars; // QComboBox's own hint
+    // QComboBox's own hint: the characters as "X", plus room for an icon, which these
+    // boxes never show.
+    const int text = fm.horizontalAdvance(QLatin1Char('X')) * chars + box->iconSize().width() + 4;
     box->setFixedWidth(box->sizeHint().width() - text +
                        fm.horizontalAdvance(QLatin1Char('0')) * chars);
 }

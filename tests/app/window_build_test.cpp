@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "preview_canvas.h"
 #include "style.h"
@@ -201,6 +203,19 @@ class WindowBuildTest : public QObject {
         // Size entries are five characters wide, position entries six.
         QVERIFY(child<QLineEdit>("from_size")->width() < child<QLineEdit>("from_x")->width());
         QCOMPARE(child<QLineEdit>("to_size")->width(), child<QLineEdit>("from_size")->width());
+        // A combo box's text field holds its width in characters, and not a character more.
+        for (auto [name, chars] : {std::pair{"cb_printer", 34}, {"cb_env", 20}, {"cb_font", 16}}) {
+            auto* box = child<QComboBox>(name);
+            QStyleOptionComboBox opt;
+            opt.initFrom(box);
+            opt.editable = box->isEditable();
+            const int field =
+                box->style()
+                    ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+                    .width();
+            const int zero = box->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            QVERIFY2(field >= chars * zero && field < (chars + 1) * zero, name);
+        }
     }
 
     // Colours as they reach the screen, read from the painted window.
