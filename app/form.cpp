@@ -109,7 +109,9 @@ std::optional<std::int64_t> parse_size(std::string_view text) {
     return static_cast<std::int64_t>(whole);
 }
 
-std::string format_position(double inches) { return two_decimals(inches); }
+std::string format_position(double inches) {
+    return two_decimals(inches);
+}
 
 void gather_form(const Form& form, Block& block) {
     block.from_text = form.from_text;

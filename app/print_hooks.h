@@ -23,4 +23,4 @@ struct PrintHooks {
         print;
 };
 
-}  // namespace posquill
+} // namespace posquill

@@ -10,20 +10,21 @@ namespace posquill {
 namespace {
 constexpr const char* FROM_TEXT = "Your Name\n123 Main St\nFernhollow, ST 00000";
 constexpr const char* TO_TEXT = "Recipient Name\n456 Elm Street\nAnytown, ST 00000";
-}  // namespace
+} // namespace
 
 const Envelope* find_envelope(std::string_view label) {
     for (const Envelope& env : ENVELOPES)
-        if (env.label == label) return &env;
+        if (env.label == label)
+            return &env;
     return nullptr;
 }
 
 Block default_block(std::string_view label) {
     if (label == ENVELOPES[1].label)
-        return Block{FROM_TEXT, std::int64_t{9}, 0.2, 0.2,
-                     TO_TEXT,   std::int64_t{11}, 2.4, 1.5, "Arial"};
-    return Block{FROM_TEXT, std::int64_t{10}, 0.25, 0.25,
-                 TO_TEXT,   std::int64_t{12}, 3.9, 1.8, "Arial"};
+        return Block{FROM_TEXT, std::int64_t{9}, 0.2, 0.2, TO_TEXT, std::int64_t{11}, 2.4,
+                     1.5,       "Arial"};
+    return Block{FROM_TEXT, std::int64_t{10}, 0.25, 0.25, TO_TEXT, std::int64_t{12}, 3.9,
+                 1.8,       "Arial"};
 }
 
 Blocks DEFAULT_BLOCK() {
@@ -35,13 +36,15 @@ Blocks DEFAULT_BLOCK() {
 
 Block* Settings::block(std::string_view label) {
     for (auto& [key, b] : blocks)
-        if (key == label) return &b;
+        if (key == label)
+            return &b;
     return nullptr;
 }
 
 const Block* Settings::block(std::string_view label) const {
     for (const auto& [key, b] : blocks)
-        if (key == label) return &b;
+        if (key == label)
+            return &b;
     return nullptr;
 }
 
@@ -49,12 +52,13 @@ Settings DEFAULTS() {
     return Settings{"", std::string(ENVELOPES[0].label), DEFAULT_BLOCK(), Json::object()};
 }
 
-}  // namespace posquill
+} // namespace posquill
 
 namespace posquill {
 
 std::string number_text(const Number& n) {
-    if (is_int(n)) return std::to_string(std::get<std::int64_t>(n));
+    if (is_int(n))
+        return std::to_string(std::get<std::int64_t>(n));
     return double_text(std::get<double>(n));
 }
 
@@ -66,7 +70,8 @@ std::string two_decimals(double d) {
 }
 
 std::string double_text(double d) {
-    if (!std::isfinite(d)) return std::isnan(d) ? "nan" : (d < 0 ? "-inf" : "inf");
+    if (!std::isfinite(d))
+        return std::isnan(d) ? "nan" : (d < 0 ? "-inf" : "inf");
     // The shortest digits that read back as d, then laid out by the decimal exponent:
     // plain from 1e-4 up to below 1e16, otherwise d.ddde+XX.
     char buf[64];
@@ -80,15 +85,18 @@ std::string double_text(double d) {
     const std::size_t e_pos = sci.find('e');
     std::string digits;
     for (char c : sci.substr(0, e_pos))
-        if (c != '.') digits += c;
+        if (c != '.')
+            digits += c;
     int exp = 0;
     std::string_view exp_text = sci.substr(e_pos + 1);
-    if (exp_text.front() == '+') exp_text.remove_prefix(1);
+    if (exp_text.front() == '+')
+        exp_text.remove_prefix(1);
     std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exp);
 
     if (exp < -4 || exp >= 16) {
         out.append(digits, 0, 1);
-        if (digits.size() > 1) out.append(".").append(digits, 1);
+        if (digits.size() > 1)
+            out.append(".").append(digits, 1);
         char e[16];
         std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
         return out.append(e);
@@ -101,4 +109,4 @@ std::string double_text(double d) {
     return out.append(digits, 0, int_len).append(".").append(digits, int_len);
 }
 
-}  // namespace posquill
+} // namespace posquill

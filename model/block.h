@@ -19,7 +19,9 @@ using Json = nlohmann::ordered_json;
 // a floating-point number stays floating-point, until the form gathers it.
 using Number = std::variant<std::int64_t, double>;
 
-inline bool is_int(const Number& n) { return std::holds_alternative<std::int64_t>(n); }
+inline bool is_int(const Number& n) {
+    return std::holds_alternative<std::int64_t>(n);
+}
 inline double to_double(const Number& n) {
     return is_int(n) ? static_cast<double>(std::get<std::int64_t>(n)) : std::get<double>(n);
 }
@@ -34,8 +36,8 @@ std::string two_decimals(double d);
 
 struct Envelope {
     std::string_view label;
-    double w_in;  // long edge
-    double h_in;  // short edge
+    double w_in; // long edge
+    double h_in; // short edge
     int paper_code;
 };
 
@@ -48,8 +50,8 @@ inline constexpr std::array<Envelope, 2> ENVELOPES{{
 const Envelope* find_envelope(std::string_view label);
 
 inline constexpr std::array<std::string_view, 8> FONTS{
-    "Arial", "Calibri", "Times New Roman", "Courier New",
-    "Georgia", "Verdana", "Segoe UI", "Lucida Console"};
+    "Arial",   "Calibri", "Times New Roman", "Courier New",
+    "Georgia", "Verdana", "Segoe UI",        "Lucida Console"};
 
 struct Block {
     std::string from_text;
@@ -61,7 +63,7 @@ struct Block {
     Number to_x;
     Number to_y;
     std::string font;
-    Json extra = Json::object();  // further members, in the order the file had them
+    Json extra = Json::object(); // further members, in the order the file had them
 
     bool operator==(const Block&) const = default;
 };
@@ -78,7 +80,7 @@ struct Settings {
     std::string printer;
     std::string envelope;
     Blocks blocks;
-    Json extra = Json::object();  // further top-level members, in file order
+    Json extra = Json::object(); // further top-level members, in file order
 
     // The block for a catalogue label; nullptr for any other text.
     Block* block(std::string_view label);
@@ -89,4 +91,4 @@ struct Settings {
 
 Settings DEFAULTS();
 
-}  // namespace posquill
+} // namespace posquill

@@ -34,23 +34,27 @@ std::string path_text(const fs::path& p) {
 
 // A number of the file in the form the record keeps; nothing for anything else.
 std::optional<Number> number_of(const Json& v) {
-    if (v.is_number_integer() && !v.is_number_unsigned()) return Number{v.get<std::int64_t>()};
+    if (v.is_number_integer() && !v.is_number_unsigned())
+        return Number{v.get<std::int64_t>()};
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();
         if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return Number{static_cast<std::int64_t>(u)};
         return Number{static_cast<double>(u)};
     }
-    if (v.is_number_float()) return Number{v.get<double>()};
+    if (v.is_number_float())
+        return Number{v.get<double>()};
     return std::nullopt;
 }
 
 void take_text(std::string& field, const Json& v) {
-    if (v.is_string()) field = v.get<std::string>();
+    if (v.is_string())
+        field = v.get<std::string>();
 }
 
 void take_number(Number& field, const Json& v) {
-    if (auto n = number_of(v)) field = *n;
+    if (auto n = number_of(v))
+        field = *n;
 }
 
 // Merges one block of the file over a fresh factory block; a member of the wrong kind
@@ -58,16 +62,26 @@ void take_number(Number& field, const Json& v) {
 Block merge_block(std::string_view label, const Json& loaded) {
     Block b = default_block(label);
     for (const auto& [key, v] : loaded.items()) {
-        if (key == "from_text") take_text(b.from_text, v);
-        else if (key == "from_size") take_number(b.from_size, v);
-        else if (key == "from_x") take_number(b.from_x, v);
-        else if (key == "from_y") take_number(b.from_y, v);
-        else if (key == "to_text") take_text(b.to_text, v);
-        else if (key == "to_size") take_number(b.to_size, v);
-        else if (key == "to_x") take_number(b.to_x, v);
-        else if (key == "to_y") take_number(b.to_y, v);
-        else if (key == "font") take_text(b.font, v);
-        else b.extra[key] = v;
+        if (key == "from_text")
+            take_text(b.from_text, v);
+        else if (key == "from_size")
+            take_number(b.from_size, v);
+        else if (key == "from_x")
+            take_number(b.from_x, v);
+        else if (key == "from_y")
+            take_number(b.from_y, v);
+        else if (key == "to_text")
+            take_text(b.to_text, v);
+        else if (key == "to_size")
+            take_number(b.to_size, v);
+        else if (key == "to_x")
+            take_number(b.to_x, v);
+        else if (key == "to_y")
+            take_number(b.to_y, v);
+        else if (key == "font")
+            take_text(b.font, v);
+        else
+            b.extra[key] = v;
     }
     return b;
 }
@@ -87,7 +101,8 @@ Json block_to_json(const Block& b) {
     o["to_y"] = num(b.to_y);
     o["font"] = b.font;
     for (const auto& [key, v] : b.extra.items())
-        if (!o.contains(key)) o[key] = v;
+        if (!o.contains(key))
+            o[key] = v;
     return o;
 }
 
@@ -112,7 +127,8 @@ void write_value(std::string& out, const Json& v, std::size_t indent) {
             out += first ? "\r\n" : ",\r\n";
             first = false;
             out.append(indent + 2, ' ');
-            if (obj) out += quoted(key) + ": ";
+            if (obj)
+                out += quoted(key) + ": ";
             write_value(out, item, indent + 2);
         }
         out += "\r\n";
@@ -120,17 +136,27 @@ void write_value(std::string& out, const Json& v, std::size_t indent) {
         out += obj ? '}' : ']';
         return;
     }
-    case Json::value_t::string: out += quoted(v.get_ref<const std::string&>()); return;
-    case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-    case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-    case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
+    case Json::value_t::string:
+        out += quoted(v.get_ref<const std::string&>());
+        return;
+    case Json::value_t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        return;
+    case Json::value_t::number_integer:
+        out += std::to_string(v.get<std::int64_t>());
+        return;
+    case Json::value_t::number_unsigned:
+        out += std::to_string(v.get<std::uint64_t>());
+        return;
     case Json::value_t::number_float: {
         // Non-finite numbers are not JSON; null reads back as the factory value.
         const double d = v.get<double>();
         out += std::isfinite(d) ? double_text(d) : "null";
         return;
     }
-    default: out += "null"; return;
+    default:
+        out += "null";
+        return;
     }
 }
 
@@ -138,7 +164,7 @@ void write_error(std::string& error, int err, const fs::path& p) {
     error = std::generic_category().message(err) + ": " + path_text(p);
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 
@@ -149,8 +175,10 @@ std::size_t number_token_length(std::string_view text) {
     std::size_t n = 1;
     while (n < text.size()) {
         const char c = text[n];
-        const bool sign_after_e = (c == '+' || c == '-') && (text[n - 1] == 'e' || text[n - 1] == 'E');
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || sign_after_e)) break;
+        const bool sign_after_e =
+            (c == '+' || c == '-') && (text[n - 1] == 'e' || text[n - 1] == 'E');
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || sign_after_e))
+            break;
         ++n;
     }
     return n;
@@ -159,29 +187,34 @@ std::size_t number_token_length(std::string_view text) {
 bool overflows_double(std::string_view token) {
     double value = 0;
     const auto res = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (res.ec != std::errc::result_out_of_range) return false;
+    if (res.ec != std::errc::result_out_of_range)
+        return false;
     // Out of range is also reported for numbers too small for a double; those read as 0.
     // The decimal exponent of the leading digit tells the two apart.
     std::string_view t = token;
-    if (!t.empty() && t.front() == '-') t.remove_prefix(1);
+    if (!t.empty() && t.front() == '-')
+        t.remove_prefix(1);
     const std::size_t e_pos = t.find_first_of("eE");
     const std::string_view mantissa = t.substr(0, e_pos);
     long long exponent = 0;
     if (e_pos != std::string_view::npos) {
         std::string_view e = t.substr(e_pos + 1);
-        if (!e.empty() && e.front() == '+') e.remove_prefix(1);
-        if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec == std::errc::result_out_of_range)
+        if (!e.empty() && e.front() == '+')
+            e.remove_prefix(1);
+        if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec ==
+            std::errc::result_out_of_range)
             exponent = e.front() == '-' ? -1'000'000'000 : 1'000'000'000;
     }
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos) return false;
+    if (first == std::string_view::npos)
+        return false;
     const long long lead = first < point ? static_cast<long long>(point - first - 1)
                                          : -static_cast<long long>(first - point);
     return lead + exponent > 0;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::string> prepare_json_text(std::string_view text) {
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
@@ -195,14 +228,17 @@ std::optional<std::string> prepare_json_text(std::string_view text) {
         char c = text[i];
         if (in_string) {
             out += c;
-            if (c == '\\' && i + 1 < text.size()) out += text[++i];
-            else if (c == '"') in_string = false;
+            if (c == '\\' && i + 1 < text.size())
+                out += text[++i];
+            else if (c == '"')
+                in_string = false;
             continue;
         }
         if (c == '"') {
             in_string = true;
         } else if (c == '{' || c == '[') {
-            if (++depth > MAX_DEPTH) return std::nullopt;
+            if (++depth > MAX_DEPTH)
+                return std::nullopt;
         } else if (c == '}' || c == ']') {
             --depth;
         } else {
@@ -216,7 +252,8 @@ std::optional<std::string> prepare_json_text(std::string_view text) {
                     break;
                 }
             }
-            if (replaced) continue;
+            if (replaced)
+                continue;
             if (c == '-' || (c >= '0' && c <= '9')) {
                 const std::size_t len = number_token_length(text.substr(i));
                 const std::string_view token = text.substr(i, len);
@@ -237,8 +274,10 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
     std::error_code ec;
     const fs::path dir = file.parent_path();
     fs::create_directories(dir, ec);
-    if (ec) return ec.message() + ": " + path_text(dir);
-    if (!fs::is_directory(dir, ec)) return std::generic_category().message(ENOTDIR) + ": " + path_text(dir);
+    if (ec)
+        return ec.message() + ": " + path_text(dir);
+    if (!fs::is_directory(dir, ec))
+        return std::generic_category().message(ENOTDIR) + ": " + path_text(dir);
 
     static unsigned counter = 0;
     fs::path tmp = file;
@@ -249,22 +288,30 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
     tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     FILE* f = std::fopen(tmp.c_str(), "wbx");
 #endif
-    if (!f) return std::generic_category().message(errno) + ": " + path_text(tmp);
+    if (!f)
+        return std::generic_category().message(errno) + ": " + path_text(tmp);
 
     std::string error;
     std::size_t n = text.size() < fail_after ? text.size() : fail_after;
-    if (std::fwrite(text.data(), 1, n, f) != n) write_error(error, errno, file);
-    else if (n < text.size()) write_error(error, ENOSPC, file);
-    else if (std::fflush(f) != 0) write_error(error, errno, file);
+    if (std::fwrite(text.data(), 1, n, f) != n)
+        write_error(error, errno, file);
+    else if (n < text.size())
+        write_error(error, ENOSPC, file);
+    else if (std::fflush(f) != 0)
+        write_error(error, errno, file);
 #ifdef _WIN32
-    else if (_commit(_fileno(f)) != 0) write_error(error, errno, file);
+    else if (_commit(_fileno(f)) != 0)
+        write_error(error, errno, file);
 #else
-    else if (::fsync(fileno(f)) != 0) write_error(error, errno, file);
+    else if (::fsync(fileno(f)) != 0)
+        write_error(error, errno, file);
 #endif
-    if (std::fclose(f) != 0 && error.empty()) write_error(error, errno, file);
+    if (std::fclose(f) != 0 && error.empty())
+        write_error(error, errno, file);
     if (error.empty()) {
         fs::rename(tmp, file, ec);
-        if (ec) error = ec.message() + ": " + path_text(file);
+        if (ec)
+            error = ec.message() + ": " + path_text(file);
     }
     if (!error.empty()) {
         fs::remove(tmp, ec);
@@ -274,26 +321,31 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
     // clears such leftovers.
     const std::string stem = path_text(file.filename()) + ".tmp";
     for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (path_text(entry.path().filename()).starts_with(stem)) fs::remove(entry.path(), ec);
+        if (path_text(entry.path().filename()).starts_with(stem))
+            fs::remove(entry.path(), ec);
     return std::nullopt;
 }
 
-}  // namespace detail
+} // namespace detail
 
 fs::path home_dir() {
 #ifdef _WIN32
-    if (const wchar_t* p = _wgetenv(L"USERPROFILE"); p && *p) return fs::path(p);
+    if (const wchar_t* p = _wgetenv(L"USERPROFILE"); p && *p)
+        return fs::path(p);
     const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
     const wchar_t* rest = _wgetenv(L"HOMEPATH");
-    if (drive && rest) return fs::path(std::wstring(drive) + rest);
+    if (drive && rest)
+        return fs::path(std::wstring(drive) + rest);
     return {};
 #else
-    if (const char* p = std::getenv("HOME"); p && *p) return fs::path(p);
+    if (const char* p = std::getenv("HOME"); p && *p)
+        return fs::path(p);
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
     passwd pw{};
     passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir)
         return fs::path(found->pw_dir);
     return {};
 #endif
@@ -303,7 +355,9 @@ fs::path settings_dir(const fs::path& home) {
     return home / "AppData" / "Local" / "Brindlewick" / "Posquill";
 }
 
-fs::path settings_file(const fs::path& home) { return settings_dir(home) / "settings.json"; }
+fs::path settings_file(const fs::path& home) {
+    return settings_dir(home) / "settings.json";
+}
 
 fs::path icon_path(const fs::path& home) {
     return home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico";
@@ -312,24 +366,30 @@ fs::path icon_path(const fs::path& home) {
 Settings parse_settings(std::string_view text) {
     Settings s = DEFAULTS();
     auto prepared = detail::prepare_json_text(text);
-    if (!prepared) return s;
+    if (!prepared)
+        return s;
     Json loaded = Json::parse(*prepared, nullptr, /*allow_exceptions=*/false);
-    if (!loaded.is_object()) return s;
+    if (!loaded.is_object())
+        return s;
 
     const Json* loaded_blocks = nullptr;
     for (const auto& [key, v] : loaded.items()) {
-        if (key == "printer") s.printer = v.is_string() ? v.get<std::string>() : "";
+        if (key == "printer")
+            s.printer = v.is_string() ? v.get<std::string>() : "";
         else if (key == "envelope")
             s.envelope = v.is_string() && find_envelope(v.get_ref<const std::string&>())
                              ? v.get<std::string>()
                              : std::string(ENVELOPES[0].label);
-        else if (key == "blocks") loaded_blocks = v.is_object() ? &v : nullptr;
-        else s.extra[key] = v;
+        else if (key == "blocks")
+            loaded_blocks = v.is_object() ? &v : nullptr;
+        else
+            s.extra[key] = v;
     }
     if (loaded_blocks) {
         for (auto& [label, b] : s.blocks) {
             auto it = loaded_blocks->find(label);
-            if (it != loaded_blocks->end() && it->is_object()) b = merge_block(label, *it);
+            if (it != loaded_blocks->end() && it->is_object())
+                b = merge_block(label, *it);
         }
     }
     return s;
@@ -341,14 +401,17 @@ Settings load_settings(const fs::path& file) {
 #else
     FILE* f = std::fopen(file.c_str(), "rb");
 #endif
-    if (!f) return DEFAULTS();
+    if (!f)
+        return DEFAULTS();
     std::string text;
     char buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, n);
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) return DEFAULTS();
+    if (failed)
+        return DEFAULTS();
     return parse_settings(text);
 }
 
@@ -357,10 +420,12 @@ std::string settings_to_text(const Settings& s) {
     o["printer"] = s.printer;
     o["envelope"] = s.envelope;
     Json blocks = Json::object();
-    for (const auto& [label, b] : s.blocks) blocks[label] = block_to_json(b);
+    for (const auto& [label, b] : s.blocks)
+        blocks[label] = block_to_json(b);
     o["blocks"] = std::move(blocks);
     for (const auto& [key, v] : s.extra.items())
-        if (!o.contains(key)) o[key] = v;
+        if (!o.contains(key))
+            o[key] = v;
     std::string out;
     write_value(out, o, 0);
     return out;
@@ -370,4 +435,4 @@ std::optional<std::string> save_settings_file(const fs::path& file, const Settin
     return detail::write_atomically(file, settings_to_text(s));
 }
 
-}  // namespace posquill
+} // namespace posquill

@@ -13,9 +13,11 @@ namespace posquill {
 // The user's home folder: the profile folder on Windows, else $HOME, else the
 // user database. Empty when none can be found.
 std::filesystem::path home_dir();
-std::filesystem::path settings_dir(const std::filesystem::path& home);   // HOME/AppData/Local/Brindlewick/Posquill
-std::filesystem::path settings_file(const std::filesystem::path& home);  // .../settings.json
-std::filesystem::path icon_path(const std::filesystem::path& home);      // HOME/AppData/Local/Brindlewick/Icon/icon.ico
+std::filesystem::path
+settings_dir(const std::filesystem::path& home); // HOME/AppData/Local/Brindlewick/Posquill
+std::filesystem::path settings_file(const std::filesystem::path& home); // .../settings.json
+std::filesystem::path
+icon_path(const std::filesystem::path& home); // HOME/AppData/Local/Brindlewick/Icon/icon.ico
 
 // Builds the record from a file's text merged over DEFAULTS. Never fails: text that
 // is not one JSON value, or a value of another shape, falls back to factory values.
@@ -30,4 +32,4 @@ std::string settings_to_text(const Settings& s);
 // Returns the system's description of the failure, or nothing on success.
 std::optional<std::string> save_settings_file(const std::filesystem::path& file, const Settings& s);
 
-}  // namespace posquill
+} // namespace posquill

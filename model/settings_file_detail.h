@@ -20,7 +20,8 @@ std::optional<std::string> prepare_json_text(std::string_view text);
 // Writes through a temporary file in the same folder and renames it over `file`, so a
 // failure at any point leaves the former file whole. `fail_after` simulates a full disk
 // after that many bytes. Returns the system's description of a failure.
-std::optional<std::string> write_atomically(const std::filesystem::path& file, std::string_view text,
-                                            std::size_t fail_after = std::numeric_limits<std::size_t>::max());
+std::optional<std::string>
+write_atomically(const std::filesystem::path& file, std::string_view text,
+                 std::size_t fail_after = std::numeric_limits<std::size_t>::max());
 
-}  // namespace posquill::detail
+} // namespace posquill::detail

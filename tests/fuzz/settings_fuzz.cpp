@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const posquill::Settings loaded = posquill::parse_settings(text);
     const std::string first = posquill::settings_to_text(loaded);
     const posquill::Settings again = posquill::parse_settings(first);
-    if (!(again == loaded)) std::abort();
-    if (posquill::settings_to_text(again) != first) std::abort();
+    if (!(again == loaded))
+        std::abort();
+    if (posquill::settings_to_text(again) != first)
+        std::abort();
     return 0;
 }

@@ -59,7 +59,10 @@ TEST(Defaults, EditingTheRecordNeverReachesTheFactoryValues) {
 }
 
 TEST(NumberText, IntegersAsDigitsFloatsAsShortestRoundTrip) {
-    struct Row { Number n; const char* text; };
+    struct Row {
+        Number n;
+        const char* text;
+    };
     const Row rows[] = {
         {std::int64_t{10}, "10"},
         {std::int64_t{-3}, "-3"},
@@ -77,5 +80,6 @@ TEST(NumberText, IntegersAsDigitsFloatsAsShortestRoundTrip) {
         {1.7976931348623157e308, "1.7976931348623157e+308"},
         {100.0, "100.0"},
     };
-    for (const Row& r : rows) EXPECT_EQ(number_text(r.n), r.text);
+    for (const Row& r : rows)
+        EXPECT_EQ(number_text(r.n), r.text);
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class SettingsDisk : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/posquill-model-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -46,7 +46,8 @@ protected:
     // Every entry of the settings folder, so a leftover temporary file shows.
     std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
-        for (auto& e : fs::directory_iterator(settings_dir(home))) names.push_back(e.path().filename());
+        for (auto& e : fs::directory_iterator(settings_dir(home)))
+            names.push_back(e.path().filename());
         return names;
     }
     fs::path home;
@@ -59,10 +60,11 @@ Settings edited() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
-    EXPECT_EQ(settings_file(home), home / "AppData" / "Local" / "Brindlewick" / "Posquill" / "settings.json");
+    EXPECT_EQ(settings_file(home),
+              home / "AppData" / "Local" / "Brindlewick" / "Posquill" / "settings.json");
     EXPECT_EQ(icon_path(home), home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico");
 
     const char* old = std::getenv("HOME");
@@ -70,14 +72,15 @@ TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
     ::setenv("HOME", home.c_str(), 1);
     EXPECT_EQ(home_dir(), home);
     ::unsetenv("HOME");
-    EXPECT_FALSE(home_dir().empty());  // from the user database
-    if (old) ::setenv("HOME", saved.c_str(), 1);
+    EXPECT_FALSE(home_dir().empty()); // from the user database
+    if (old)
+        ::setenv("HOME", saved.c_str(), 1);
 }
 
 TEST_F(SettingsDisk, MissingOrUnreadableFileGivesDefaultsAndCreatesNothing) {
     EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
     EXPECT_FALSE(fs::exists(home / "AppData"));
-    fs::create_directories(settings_file(home));  // a folder where the file should be
+    fs::create_directories(settings_file(home)); // a folder where the file should be
     EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
 }
 
@@ -137,14 +140,16 @@ TEST_F(SettingsDisk, ReadOnlyFolderFailsAndKeepsTheFormerFile) {
     fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec |
                                             fs::perms::group_read | fs::perms::group_exec |
                                             fs::perms::others_read | fs::perms::others_exec);
-    for (fs::path p = settings_dir(home).parent_path(); p != home.parent_path(); p = p.parent_path())
+    for (fs::path p = settings_dir(home).parent_path(); p != home.parent_path();
+         p = p.parent_path())
         fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
 
     // Root ignores folder permissions, so as root the save runs as an unprivileged user.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
         auto error = save_settings_file(file, edited());
         ::_exit(!error ? 1 : error->find("Permission denied") == std::string::npos ? 2 : 0);
     }

@@ -16,7 +16,8 @@ namespace {
 std::string crlf(std::string_view lf) {
     std::string out;
     for (char c : lf) {
-        if (c == '\n') out += '\r';
+        if (c == '\n')
+            out += '\r';
         out += c;
     }
     return out;
@@ -54,7 +55,7 @@ const std::string GOLDEN = crlf(R"J({
 const std::string L10 = "#10 (9.5 x 4.125)";
 const std::string L634 = "6-3/4 (6.5 x 3.625)";
 
-}  // namespace
+} // namespace
 
 TEST(SettingsText, FactoryValuesGiveTheGoldenFileByteForByte) {
     const std::string text = settings_to_text(DEFAULTS());
@@ -78,10 +79,12 @@ TEST(SettingsText, EscapesToAsciiWithLowerCaseHexAndSurrogatePairs) {
     Settings s = DEFAULTS();
     s.printer = "Caf\xc3\xa9 \"Q\" a\\b /\x7f\x01\b\f\n\r\t \xf0\x9f\x98\x80";
     const std::string text = settings_to_text(s);
-    EXPECT_NE(text.find(R"J("printer": "Caf\u00e9 \"Q\" a\\b /\u007f\u0001\b\f\n\r\t \ud83d\ude00",)J"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(R"J("printer": "Caf\u00e9 \"Q\" a\\b /\u007f\u0001\b\f\n\r\t \ud83d\ude00",)J"),
+        std::string::npos)
         << text;
-    for (unsigned char c : text) ASSERT_LT(c, 0x80);
+    for (unsigned char c : text)
+        ASSERT_LT(c, 0x80);
     EXPECT_EQ(parse_settings(text).printer, s.printer);
 }
 
@@ -92,11 +95,14 @@ TEST(SettingsLoad, InvalidTextGivesFactoryValues) {
         GOLDEN.substr(0, GOLDEN.size() / 2),
         R"J({"printer": "P",})J",
         "\xEF\xBB\xBF" + GOLDEN,
-        R"J({"printer": "Caf)J" "\xe9" R"J("})J",  // Latin-1, not UTF-8
+        R"J({"printer": "Caf)J"
+        "\xe9"
+        R"J("})J", // Latin-1, not UTF-8
         R"J({"printer": "P"} {"printer": "Q"})J",
         std::string("{\"printer\": \"P\"\0}", 17),
     };
-    for (const std::string& text : cases) EXPECT_EQ(parse_settings(text), DEFAULTS()) << text;
+    for (const std::string& text : cases)
+        EXPECT_EQ(parse_settings(text), DEFAULTS()) << text;
 }
 
 TEST(SettingsLoad, MergesOverTheFactoryValues) {
@@ -157,23 +163,30 @@ TEST(SettingsLoad, OrderDuplicatesUnknownLabelsAndFurtherMembers) {
 }
 
 TEST(SettingsLoad, NonAsciiTextReadBack) {
-    Settings s = parse_settings(R"J({"blocks": {"#10 (9.5 x 4.125)": {"to_text": "Caf\u00e9\nl\u2019\u00c9glise \ud83d\ude00"}}})J");
+    Settings s = parse_settings(
+        R"J({"blocks": {"#10 (9.5 x 4.125)": {"to_text": "Caf\u00e9\nl\u2019\u00c9glise \ud83d\ude00"}}})J");
     EXPECT_EQ(s.block(L10)->to_text, "Caf\xc3\xa9\nl\xe2\x80\x99\xc3\x89glise \xf0\x9f\x98\x80");
 }
 
 TEST(SettingsLoad, ValuesOfAnotherShapeFallBackOneByOne) {
-    struct Row { const char* text; const char* why; };
+    struct Row {
+        const char* text;
+        const char* why;
+    };
     const Row whole_defaults[] = {
         {"[1, 2]", "top-level array"},
         {"\"text\"", "top-level string"},
         {"null", "top-level null"},
         {R"J({"blocks": [], "envelope": 7})J", "blocks array, envelope number"},
-        {R"J({"blocks": {"#10 (9.5 x 4.125)": "x", "6-3/4 (6.5 x 3.625)": []}})J", "blocks not objects"},
+        {R"J({"blocks": {"#10 (9.5 x 4.125)": "x", "6-3/4 (6.5 x 3.625)": []}})J",
+         "blocks not objects"},
         {R"J({"printer": 5, "envelope": "A4"})J", "printer number, unknown label"},
         {R"J({"blocks": {"#10 (9.5 x 4.125)": {"from_text": 5, "from_size": "12", "from_x": true,
-             "to_text": null, "to_size": [], "to_y": {}, "font": 3}}})J", "fields of other kinds"},
+             "to_text": null, "to_size": [], "to_y": {}, "font": 3}}})J",
+         "fields of other kinds"},
     };
-    for (const Row& r : whole_defaults) EXPECT_EQ(parse_settings(r.text), DEFAULTS()) << r.why;
+    for (const Row& r : whole_defaults)
+        EXPECT_EQ(parse_settings(r.text), DEFAULTS()) << r.why;
 
     Settings s = parse_settings(R"J({"printer": ["x"], "other": 1,
         "blocks": {"#10 (9.5 x 4.125)": {"to_x": "far", "to_y": 2.5, "note": "kept"}}})J");
@@ -202,7 +215,8 @@ TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
 TEST(SettingsLoad, NumbersBeyondTheDoubleRangeFallBackAlone) {
     Settings s = parse_settings(R"J({"printer": "P", "huge": [1e400, -1E+999, 1e-400, 0.0e500],
         "blocks": {"#10 (9.5 x 4.125)": {"from_x": 1e400, "from_y": 1e-400, "to_x": 0.5,
-                                         "to_size": )J" + std::string(400, '9') + R"J(}}})J");
+                                         "to_size": )J" +
+                                std::string(400, '9') + R"J(}}})J");
     EXPECT_EQ(s.printer, "P");
     EXPECT_EQ(s.block(L10)->from_x, Number{0.25});
     EXPECT_EQ(s.block(L10)->from_y, Number{0.0});
@@ -231,7 +245,8 @@ TEST(SettingsLoad, DeepNestingIsInvalidBeyondTheLimit) {
     EXPECT_EQ(parse_settings(nested(detail::MAX_DEPTH)), DEFAULTS());
     EXPECT_EQ(parse_settings(nested(1'000'000)), DEFAULTS());
     // Brackets inside strings are text, not nesting.
-    EXPECT_EQ(parse_settings(R"J({"printer": ")J" + std::string(5000, '[') + "\"}").printer.size(), 5000u);
+    EXPECT_EQ(parse_settings(R"J({"printer": ")J" + std::string(5000, '[') + "\"}").printer.size(),
+              5000u);
 }
 
 TEST(SettingsLoad, IntegersBeyondSixtyFourBitsNeverWrap) {
