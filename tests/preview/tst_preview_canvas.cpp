@@ -2,8 +2,10 @@
 // with the mouse. Set POSQUILL_PREVIEW_PNG to a file name to save the #10 picture there
 // (and the pictures of extreme blocks beside it).
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,6 +99,48 @@ class TestPreviewCanvas : public QObject {
         QVERIFY(!dark_in(QRect(12, 12, 19, 300))); // nothing left of From
         QVERIFY(dark_in(QRect(361, 172, 20, 16))); // To's first letters
         QVERIFY(!dark_in(QRect(330, 150, 29, 100)));
+    }
+
+    // The first line sits where Qt's own top-aligned layout puts it (its box starts at the
+    // anchor, not its baseline); each further line is one line spacing of the font lower.
+    void lines_hang_from_the_anchor_at_the_line_spacing() {
+        auto ink = [](const QImage& img) {
+            QRect box;
+            for (int y = 60; y < 370; ++y)
+                for (int x = 60; x < 600; ++x)
+                    if (img.pixelColor(x, y).lightness() < 128)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        auto canvas_ink = [&](const std::string& text) {
+            Block b = factory();
+            b.from_text = text;
+            b.from_x = b.from_y = 1.0; // anchor (100, 100)
+            b.to_text = "";
+            PreviewCanvas canvas;
+            canvas.draw(b, ten());
+            return ink(canvas.grab().toImage());
+        };
+
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        const QFont font = preview_font(canvas.picture()->from);
+        QImage ref(canvas.size(), QImage::Format_RGB32);
+        ref.fill(QColor("#f5f2e8"));
+        QPainter p(&ref);
+        p.setFont(font);
+        p.setPen(QColor("#1a1a1a"));
+        p.drawText(QRectF(100, 100, 500, 100), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Hxg"));
+        p.end();
+
+        const QRect one = canvas_ink("Hxg");
+        QVERIFY(one.height() > 10);
+        QCOMPARE(one, ink(ref));
+
+        const QRect six = canvas_ink("Hxg\nHxg\nHxg\nHxg\nHxg\nHxg");
+        const double spacing = QFontMetricsF(font, &canvas).lineSpacing();
+        QCOMPARE(six.top(), one.top());
+        QVERIFY(std::abs(six.bottom() - one.bottom() - 5 * spacing) <= 1);
     }
 
     void drag_worked_example_with_the_mouse() {
