@@ -1,5 +1,6 @@
 // The commands behind the window's events: redraw, drag end, save, print.
 #include <QEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -38,8 +39,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void MainWindow::draw_preview() {
     gather_block();
+    // The window takes the size its content asks for, also when a smaller envelope makes
+    // the content smaller, unless the user has sized the window differently.
+    const QSize hint_before = sizeHint();
+    const bool follows_content = isVisible() && size() == hint_before;
     canvas->draw(current_block(), envelope_of(env_var));
     status_var.set(QStringLiteral("Drag an address on the preview to reposition it."));
+    if (!follows_content)
+        return;
+    // The new canvas size reaches the window's size hint only once the layouts between
+    // them have been recomputed.
+    for (QWidget* w = canvas->parentWidget(); w; w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->activate();
+        if (w == this)
+            break;
+    }
+    if (sizeHint() != hint_before)
+        adjustSize();
 }
 
 void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,

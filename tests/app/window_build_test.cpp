@@ -182,6 +182,23 @@ class WindowBuildTest : public QObject {
         QCOMPARE(w->canvas->size(), canvas_size);
     }
 
+    void windowFollowsTheSizeOfItsContent() {
+        auto* w = open();
+        QVERIFY(w);
+        const QSize large = w->size();
+        QCOMPARE(large, w->sizeHint());
+        pick(w->findChild<QComboBox*>("cb_env"), 1);
+        QTRY_COMPARE(w->size(), w->sizeHint());
+        QVERIFY(w->width() < large.width());
+        pick(w->findChild<QComboBox*>("cb_env"), 0);
+        QTRY_COMPARE(w->size(), large);
+        // A size the user chose stays.
+        w->resize(large + QSize(300, 200));
+        QTRY_COMPARE(w->size(), large + QSize(300, 200));
+        pick(w->findChild<QComboBox*>("cb_env"), 1);
+        QCOMPARE(w->size(), large + QSize(300, 200));
+    }
+
     void textsOfTheWindow() {
         auto* w = open();
         QVERIFY(w);
