@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "preview_geometry.h"
 
@@ -67,7 +68,10 @@ TEST_P(WorkedExamples, FactoryBlockGivesTheTabledPicture) {
 INSTANTIATE_TEST_SUITE_P(
     BothEnvelopes, WorkedExamples,
     ::testing::Values(WorkedExample{0, 875, 391, 865, 381, 825, 857, 32.5, 32.5, 12, 361, 172, 15},
-                      WorkedExample{1, 605, 346, 595, 336, 555, 587, 28, 28, 11, 226, 145, 13}));
+                      WorkedExample{1, 605, 346, 595, 336, 555, 587, 28, 28, 11, 226, 145, 13}),
+    [](const ::testing::TestParamInfo<WorkedExample>& info) {
+        return info.param.env == 0 ? std::string("Envelope10") : std::string("Envelope6_3_4");
+    });
 
 TEST(PreviewFontSize, Table) {
     const std::pair<std::int64_t, std::int64_t> table[] = {
