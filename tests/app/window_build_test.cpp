@@ -17,21 +17,10 @@
 using namespace posquill;
 using namespace posquill::testing;
 
-class WindowBuildTest : public QObject {
+class WindowBuildTest : public WindowTestBase {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home_;
-    Settings settings_;
-    FakePrinting fake_;
-    std::unique_ptr<CountingWindow> w_;
-
-    CountingWindow* open(bool have_win32 = true) {
-        w_ = std::make_unique<CountingWindow>(settings_, fs_path(*home_), fake_.hooks(have_win32));
-        w_->show();
-        if (!QTest::qWaitForWindowExposed(w_.get()))
-            return nullptr;
-        return w_.get();
-    }
+    CountingWindow* open(bool have_win32 = true) { return open_window(have_win32, false); }
     template <class T> T* child(const char* name) { return w_->findChild<T*>(QLatin1String(name)); }
     QStringList items(QComboBox* box) {
         QStringList out;
@@ -42,15 +31,10 @@ class WindowBuildTest : public QObject {
 
   private slots:
     void init() {
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
-        settings_ = load_settings(settings_file(fs_path(*home_)));
-        fake_ = FakePrinting{};
+        QVERIFY(start_fresh());
+        settings_ = load_settings(settings_file(home()));
     }
-    void cleanup() {
-        w_.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void cleanup() { QVERIFY(close_window()); }
 
     void startsWithTheFactoryValues() {
         fake_.printers = {"Front Desk Laser", "HL-L2370DW"};

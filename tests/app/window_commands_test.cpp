@@ -30,23 +30,10 @@ void write_file(const std::filesystem::path& p, const std::string& text) {
 }
 } // namespace
 
-class WindowCommandsTest : public QObject {
+class WindowCommandsTest : public WindowTestBase {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home_;
-    Settings settings_;
-    FakePrinting fake_;
-    std::unique_ptr<CountingWindow> w_;
-
-    std::filesystem::path home() const { return fs_path(*home_); }
-    CountingWindow* open(bool have_win32 = true) {
-        w_ = std::make_unique<CountingWindow>(settings_, home(), fake_.hooks(have_win32));
-        w_->show();
-        w_->activateWindow();
-        if (!QTest::qWaitForWindowActive(w_.get()))
-            return nullptr;
-        return w_.get();
-    }
+    CountingWindow* open(bool have_win32 = true) { return open_window(have_win32, true); }
     QLineEdit* entry(const char* name) { return w_->findChild<QLineEdit*>(QLatin1String(name)); }
     void click(const char* button) {
         QTest::mouseClick(w_->findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
@@ -54,15 +41,10 @@ class WindowCommandsTest : public QObject {
 
   private slots:
     void init() {
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
+        QVERIFY(start_fresh());
         settings_ = load_settings(settings_file(home()));
-        fake_ = FakePrinting{};
     }
-    void cleanup() {
-        w_.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void cleanup() { QVERIFY(close_window()); }
 
     // Number text must not follow the user's locale (the test runs under a decimal comma).
     void numbersIgnoreTheUserLocale() {

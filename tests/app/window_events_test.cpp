@@ -16,38 +16,21 @@ const std::string TEN = "#10 (9.5 x 4.125)";
 const std::string SMALL = "6-3/4 (6.5 x 3.625)";
 } // namespace
 
-class WindowEventsTest : public QObject {
+class WindowEventsTest : public WindowTestBase {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home_;
-    Settings settings_;
-    FakePrinting fake_;
-    std::unique_ptr<CountingWindow> w_;
-
-    CountingWindow* open() {
-        w_ = std::make_unique<CountingWindow>(settings_, fs_path(*home_), fake_.hooks());
-        w_->show();
-        w_->activateWindow();
-        if (!QTest::qWaitForWindowActive(w_.get()))
-            return nullptr;
-        return w_.get();
-    }
+    CountingWindow* open() { return open_window(true, true); }
     QLineEdit* entry(const char* name) { return w_->findChild<QLineEdit*>(QLatin1String(name)); }
     QComboBox* box(const char* name) { return w_->findChild<QComboBox*>(QLatin1String(name)); }
     Block& block(const std::string& label) { return *settings_.block(label); }
 
   private slots:
     void init() {
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
+        QVERIFY(start_fresh());
         settings_ = DEFAULTS();
-        fake_ = FakePrinting{};
         fake_.printers = {"HL-L2370DW"};
     }
-    void cleanup() {
-        w_.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty());
-    }
+    void cleanup() { QVERIFY(close_window()); }
 
     void keyReleaseInAnAddressBoxRedraws() {
         auto* w = open();

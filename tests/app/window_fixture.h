@@ -77,6 +77,43 @@ inline std::filesystem::path fs_path(const QTemporaryDir& dir) {
     return std::filesystem::path(dir.path().toStdU16String());
 }
 
+// What every window test holds: a temporary home folder, the record, the fake printing
+// side and the window under test.
+class WindowTestBase : public QObject {
+  protected:
+    std::unique_ptr<QTemporaryDir> home_;
+    Settings settings_;
+    FakePrinting fake_;
+    std::unique_ptr<CountingWindow> w_;
+
+    std::filesystem::path home() const { return fs_path(*home_); }
+    // A fresh home folder and fake printing; false when no temporary folder can be made.
+    bool start_fresh() {
+        home_ = std::make_unique<QTemporaryDir>();
+        fake_ = FakePrinting{};
+        return home_->isValid();
+    }
+    // Builds and shows the window; waits until it is active (for focus events) or only
+    // exposed. Nothing when it never gets there.
+    CountingWindow* open_window(bool have_win32, bool wait_active) {
+        w_ = std::make_unique<CountingWindow>(settings_, home(), fake_.hooks(have_win32));
+        w_->show();
+        if (wait_active) {
+            w_->activateWindow();
+            if (!QTest::qWaitForWindowActive(w_.get()))
+                return nullptr;
+        } else if (!QTest::qWaitForWindowExposed(w_.get())) {
+            return nullptr;
+        }
+        return w_.get();
+    }
+    // Closes the window and tells whether any top-level window was left behind.
+    bool close_window() {
+        w_.reset();
+        return QApplication::topLevelWidgets().isEmpty();
+    }
+};
+
 // A pick in a combo box's list, by keyboard in its open popup, as a user can make it.
 inline void pick(QComboBox* box, int index) {
     box->showPopup();
