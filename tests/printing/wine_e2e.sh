@@ -324,6 +324,16 @@ check_pdf() {  # NAME PDF PAGE_W PAGE_H TITLE EXPECTED_FILE
   [ "$status" -eq 0 ] || die "$name: text not where or as large as asked, or not the same characters"
 }
 
+# QUEUE NAME WIDTH HEIGHT LABEL: prints NAME.json on QUEUE and checks the PDF against NAME.want.
+print_and_check() {
+  local queue=$1 name=$2
+  run_print "$work/$name.json" "$queue"
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] ||
+    die "printing on $queue: exit $rc, said: $out"
+  wait_pdf "$queue"
+  check_pdf "$name" "$pdf" "$3" "$4" "Envelope - $5" "$work/$name.want"
+}
+
 dpi_of() { sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$1" | head -1; }
 
 # ---- 1: #10 on the stock PPD (paper code 20), non-ASCII addresses ----
@@ -334,11 +344,7 @@ write_settings "$work/env10.json" "$label10" \
 dpi=$(dpi_of "$stock_ppd"); dpi=${dpi:-300}
 { expect_lines "$dpi" 10 0.25 0.57 "Café Zoë" "12 rue de l’Église" "75004 Paris"
   expect_lines "$dpi" 12 3.9 1.8 "Jürgen Maß" "Große Straße 5" "50667 Köln"; } >"$work/env10.want"
-run_print "$work/env10.json" PosquillEnv10
-[ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: PosquillEnv10" ] ||
-  die "printing on PosquillEnv10: exit $rc, said: $out"
-wait_pdf PosquillEnv10
-check_pdf env10 "$pdf" 297 684 "Envelope - $label10" "$work/env10.want"
+print_and_check PosquillEnv10 env10 297 684 "$label10"
 
 # ---- 2: 6-3/4 on a PPD that lists EnvPersonal (paper code 38) ----
 label634='6-3/4 (6.5 x 3.625)'
@@ -349,11 +355,7 @@ dpi=$(dpi_of "$work/personal.ppd"); dpi=${dpi:-300}
 { expect_lines "$dpi" 9 0.2 0.2 "Your Name" "123 Main St" "Fernhollow, ST 00000"
   expect_lines "$dpi" 11 2.4 1.5 "Recipient Name" "456 Elm Street" "Anytown, ST 00000"; } \
   >"$work/personal.want"
-run_print "$work/personal.json" PosquillPersonal
-[ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: PosquillPersonal" ] ||
-  die "printing on PosquillPersonal: exit $rc, said: $out"
-wait_pdf PosquillPersonal
-check_pdf personal "$pdf" 261 468 "Envelope - $label634" "$work/personal.want"
+print_and_check PosquillPersonal personal 261 468 "$label634"
 
 # ---- 3: #10 on a printer with margins: non-zero physical offsets are subtracted ----
 write_settings "$work/margins.json" "$label10" \
@@ -363,11 +365,7 @@ dpi=$(dpi_of "$work/margins.ppd"); dpi=${dpi:-300}
 { expect_lines "$dpi" 10 0.5 0.4 "Margin Sender" "1 Edge Road"
   expect_lines "$dpi" 14 4.2 2.0 "Margin Recipient" "2 Offset Lane" "Printable Area"; } \
   >"$work/margins.want"
-run_print "$work/margins.json" PosquillMargins
-[ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: PosquillMargins" ] ||
-  die "printing on PosquillMargins: exit $rc, said: $out"
-wait_pdf PosquillMargins
-check_pdf margins "$pdf" 297 684 "Envelope - $label10" "$work/margins.want"
+print_and_check PosquillMargins margins 297 684 "$label10"
 
 # ---- 4: a printer that does not exist, and no printer at all ----
 run_print "$work/env10.json" "Posquill No Such Printer"
