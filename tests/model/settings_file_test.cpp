@@ -263,3 +263,52 @@ TEST(SettingsLoad, IntegersBeyondSixtyFourBitsNeverWrap) {
     EXPECT_NE(saved.find("\"huge\": 1e+20"), std::string::npos);
     EXPECT_NE(saved.find("\"from_size\": 1e+20"), std::string::npos);
 }
+
+TEST(SettingsLoad, EscapedQuotesBesideNonFiniteTokensStayText) {
+    struct Row {
+        const char* json; // the printer member's value as the file holds it
+        const char* loaded;
+    };
+    const Row rows[] = {
+        {R"J("He said \"NaN\"")J", "He said \"NaN\""},
+        {R"J("\"Infinity")J", "\"Infinity"},
+        {R"J("\"-Infinity\" or \"1e999\"")J", "\"-Infinity\" or \"1e999\""},
+        {R"J("a\\\"NaN")J", "a\\\"NaN"},
+        {R"J("ends in a backslash \\")J", "ends in a backslash \\"},
+        {R"J("\\\\\"Infinity\\")J", "\\\\\"Infinity\\"},
+    };
+    for (const Row& r : rows) {
+        // A bare token after the string shows where the reader thinks the string ended.
+        const std::string text =
+            std::string(R"J({"printer": )J") + r.json + R"J(, "limit": NaN, "big": 1e999})J";
+        const Settings s = parse_settings(text);
+        EXPECT_EQ(s.printer, r.loaded) << text;
+        EXPECT_TRUE(s.extra["limit"].is_null()) << text;
+        EXPECT_TRUE(s.extra["big"].is_null()) << text;
+    }
+}
+
+TEST(SettingsText, KeysAreEscapedLikeValues) {
+    struct Row {
+        const char* file_key; // as the file holds it
+        const char* saved;    // as a save writes it back
+    };
+    const Row rows[] = {
+        {R"J("say \"hi\"")J", R"J("say \"hi\"": 1)J"},
+        {R"J("Zo\u00eb \\ \u00c9t\u00e9")J", R"J("Zo\u00eb \\ \u00c9t\u00e9": 1)J"},
+        {"\"Zo\xc3\xab \\\"\xe2\x80\x99\"", R"J("Zo\u00eb \"\u2019": 1)J"},
+    };
+    for (const Row& r : rows) {
+        const std::string text = std::string(R"J({"blocks": {"#10 (9.5 x 4.125)": {)J") +
+                                 r.file_key + R"J(: 1}}, )J" + r.file_key + ": 1}";
+        const Settings s = parse_settings(text);
+        ASSERT_EQ(s.extra.size(), 1u) << text;
+        ASSERT_EQ(s.block(L10)->extra.size(), 1u) << text;
+        const std::string saved = settings_to_text(s);
+        EXPECT_NE(saved.find(std::string("\r\n  ") + r.saved + "\r\n}"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find(std::string("\r\n      ") + r.saved + "\r\n    }"), std::string::npos)
+            << saved;
+        EXPECT_EQ(parse_settings(saved), s);
+    }
+}

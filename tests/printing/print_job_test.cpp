@@ -391,10 +391,14 @@ TEST(PrintJobLeaks, AThousandJobsLeaveNoHandleBehind) {
         Block block = default_block(ENV10.label);
         if (job % 7 == 0)
             block.to_x = std::numeric_limits<double>::quiet_NaN();
-        failed += print_job(api, block, ENV10, job % 13 == 0 ? "Nowhere" : "Office").has_value();
+        const bool fails =
+            print_job(api, block, ENV10, job % 13 == 0 ? "Nowhere" : "Office").has_value();
+        // A planned failure, an unprintable position and an unknown printer each stop the job.
+        EXPECT_EQ(fails, !op.empty() || job % 7 == 0 || job % 13 == 0) << "job " << job;
+        failed += fails;
     }
-    EXPECT_GT(failed, 500u);
-    EXPECT_LT(failed, 1000u);
+    // Only the 66 multiples of 12 that are multiples of neither 7 nor 13 print.
+    EXPECT_EQ(failed, 934u);
     EXPECT_EQ(api.open_handles(), 0u);
     EXPECT_TRUE(api.misuse.empty()) << api.misuse.front();
 }
