@@ -63,8 +63,8 @@ bool process_gone(unsigned long pid) {
     ::CloseHandle(h);
     return gone;
 }
-constexpr int WRITE_ONLY = _O_WRONLY;
-constexpr int CREATE_NEW = _O_WRONLY | _O_CREAT | _O_EXCL;
+constexpr int PROBE_WRITE = _O_WRONLY;
+constexpr int MAKE_NEW = _O_WRONLY | _O_CREAT | _O_EXCL;
 #else
 int open_file(const fs::path& p, int flags, int mode) {
     return ::open(p.c_str(), flags | O_CLOEXEC, mode);
@@ -85,8 +85,8 @@ bool process_gone(unsigned long pid) {
     const auto p = static_cast<pid_t>(pid);
     return p <= 0 || static_cast<unsigned long>(p) != pid || (::kill(p, 0) != 0 && errno == ESRCH);
 }
-constexpr int WRITE_ONLY = O_WRONLY | O_NOCTTY | O_NONBLOCK;
-constexpr int CREATE_NEW = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY;
+constexpr int PROBE_WRITE = O_WRONLY | O_NOCTTY | O_NONBLOCK;
+constexpr int MAKE_NEW = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY;
 #endif
 
 // NAME.tmpPID-N, the temporary names this save gives; the PID, or nothing for another name.
@@ -166,7 +166,7 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
     gid_t former_gid = 0;
 #endif
     if (fs::exists(fs::symlink_status(*target, ec))) {
-        const int probe = open_file(*target, WRITE_ONLY, 0);
+        const int probe = open_file(*target, PROBE_WRITE, 0);
         if (probe < 0)
             return failure(errno, file);
         struct stat st {};
@@ -187,7 +187,7 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
                                                       std::to_string(counter++));
     // A new file gets the usual permissions; a replaced one starts private and then takes
     // the former file's.
-    const int fd = open_file(tmp, CREATE_NEW, former_mode < 0 ? 0666 : 0600);
+    const int fd = open_file(tmp, MAKE_NEW, former_mode < 0 ? 0666 : 0600);
     if (fd < 0)
         return failure(errno, file);
 
