@@ -164,6 +164,9 @@ fs::perms mode_of(const fs::path& p) {
 } // namespace
 
 TEST_F(SettingsDisk, ASaveReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
+    // Files of two owners and a save by the ordinary one need root to set up, as in CI.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
     const fs::path file = settings_file(home);
     struct Row {
         unsigned mode;
