@@ -2,13 +2,21 @@
 #include "settings_file_detail.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -18,13 +26,119 @@ namespace posquill::detail {
 
 namespace {
 
+// A leftover younger than this may belong to a save still running in another process.
+constexpr auto STALE_AFTER = std::chrono::minutes(5);
+
 std::string path_text(const fs::path& p) {
     auto u8 = p.u8string();
     return std::string(u8.begin(), u8.end());
 }
 
-void write_error(std::string& error, int err, const fs::path& p) {
-    error = std::generic_category().message(err) + ": " + path_text(p);
+std::string failure(int err, const fs::path& p) {
+    return std::generic_category().message(err) + ": " + path_text(p);
+}
+
+#ifdef _WIN32
+int open_file(const fs::path& p, int flags, int mode) {
+    return ::_wopen(p.c_str(), flags | _O_BINARY, mode);
+}
+int close_file(int fd) {
+    return ::_close(fd);
+}
+int sync_file(int fd) {
+    return ::_commit(fd);
+}
+long write_file(int fd, const char* data, std::size_t n) {
+    return ::_write(fd, data, static_cast<unsigned>(n));
+}
+unsigned long process_id() {
+    return static_cast<unsigned long>(::_getpid());
+}
+bool process_gone(unsigned long pid) {
+    HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    DWORD code = 0;
+    const bool gone = ::GetExitCodeProcess(h, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(h);
+    return gone;
+}
+constexpr int PROBE_WRITE = _O_WRONLY;
+constexpr int MAKE_NEW = _O_WRONLY | _O_CREAT | _O_EXCL;
+#else
+int open_file(const fs::path& p, int flags, int mode) {
+    return ::open(p.c_str(), flags | O_CLOEXEC, mode);
+}
+int close_file(int fd) {
+    return ::close(fd);
+}
+int sync_file(int fd) {
+    return ::fsync(fd);
+}
+long write_file(int fd, const char* data, std::size_t n) {
+    return ::write(fd, data, n);
+}
+unsigned long process_id() {
+    return static_cast<unsigned long>(::getpid());
+}
+bool process_gone(unsigned long pid) {
+    const auto p = static_cast<pid_t>(pid);
+    return p <= 0 || static_cast<unsigned long>(p) != pid || (::kill(p, 0) != 0 && errno == ESRCH);
+}
+constexpr int PROBE_WRITE = O_WRONLY | O_NOCTTY | O_NONBLOCK;
+constexpr int MAKE_NEW = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY;
+#endif
+
+// NAME.tmpPID-N, the temporary names this save gives; the PID, or nothing for another name.
+std::optional<unsigned long> temp_owner(std::string_view name, std::string_view stem) {
+    if (!name.starts_with(stem))
+        return std::nullopt;
+    name.remove_prefix(stem.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size() || dash > 10 ||
+        name.size() - dash - 1 > 10)
+        return std::nullopt;
+    unsigned long pid = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == dash)
+            continue;
+        if (name[i] < '0' || name[i] > '9')
+            return std::nullopt;
+        if (i < dash)
+            pid = pid * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    return pid;
+}
+
+// Clears what killed saves left behind: only files of exactly this save's temporary names,
+// and only those no running save can still be writing.
+void sweep_leftovers(const fs::path& dir, const std::string& stem) {
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const auto pid = temp_owner(path_text(entry.path().filename()), stem);
+        std::error_code e;
+        if (!pid || !entry.is_regular_file(e) || entry.is_symlink(e))
+            continue;
+        const auto written = fs::last_write_time(entry.path(), e);
+        if (e)
+            continue;
+        if (now - written > STALE_AFTER || process_gone(*pid))
+            fs::remove(entry.path(), e);
+    }
+}
+
+// The file a save replaces: the target of a symbolic link, so the link stays a link.
+std::optional<fs::path> real_target(const fs::path& file, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(file, ec)))
+        return file;
+    const fs::path target = fs::canonical(file, ec); // fails on loops and dangling links
+    if (ec) {
+        error = ec.message() + ": " + path_text(file);
+        return std::nullopt;
+    }
+    return target;
 }
 
 } // namespace
@@ -37,39 +151,73 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
     if (ec)
         return ec.message() + ": " + path_text(dir);
     if (!fs::is_directory(dir, ec))
-        return std::generic_category().message(ENOTDIR) + ": " + path_text(dir);
-
-    static unsigned counter = 0;
-    fs::path tmp = file;
-#ifdef _WIN32
-    tmp += L".tmp" + std::to_wstring(_getpid()) + L"-" + std::to_wstring(counter++);
-    FILE* f = _wfopen(tmp.c_str(), L"wb");
-#else
-    tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    FILE* f = std::fopen(tmp.c_str(), "wbx");
-#endif
-    if (!f)
-        return std::generic_category().message(errno) + ": " + path_text(tmp);
+        return failure(ENOTDIR, dir);
 
     std::string error;
-    std::size_t n = text.size() < fail_after ? text.size() : fail_after;
-    if (std::fwrite(text.data(), 1, n, f) != n)
-        write_error(error, errno, file);
-    else if (n < text.size())
-        write_error(error, ENOSPC, file);
-    else if (std::fflush(f) != 0)
-        write_error(error, errno, file);
-#ifdef _WIN32
-    else if (_commit(_fileno(f)) != 0)
-        write_error(error, errno, file);
-#else
-    else if (::fsync(fileno(f)) != 0)
-        write_error(error, errno, file);
+    const auto target = real_target(file, error);
+    if (!target)
+        return error;
+
+    // Replacing is allowed only where writing the file itself would be: a read-only, an
+    // unreadable or another user's private file stays as it is.
+    int former_mode = -1;
+#ifndef _WIN32
+    uid_t former_uid = 0;
+    gid_t former_gid = 0;
 #endif
-    if (std::fclose(f) != 0 && error.empty())
-        write_error(error, errno, file);
+    if (fs::exists(fs::symlink_status(*target, ec))) {
+        const int probe = open_file(*target, PROBE_WRITE, 0);
+        if (probe < 0)
+            return failure(errno, file);
+        struct stat st {};
+        const bool known = ::fstat(probe, &st) == 0;
+        close_file(probe);
+        if (!known)
+            return failure(errno, file);
+        former_mode = static_cast<int>(st.st_mode & 07777);
+#ifndef _WIN32
+        former_uid = st.st_uid;
+        former_gid = st.st_gid;
+#endif
+    }
+
+    static unsigned counter = 0;
+    const std::string stem = path_text(target->filename()) + ".tmp";
+    fs::path tmp = target->parent_path() / fs::u8path(stem + std::to_string(process_id()) + "-" +
+                                                      std::to_string(counter++));
+    // A new file gets the usual permissions; a replaced one starts private and then takes
+    // the former file's.
+    const int fd = open_file(tmp, MAKE_NEW, former_mode < 0 ? 0666 : 0600);
+    if (fd < 0)
+        return failure(errno, file);
+
+#ifndef _WIN32
+    if (former_mode >= 0) {
+        // Keeping the owner works where the system allows it; the permissions always do.
+        if (::fchown(fd, former_uid, former_gid) != 0 && former_gid != ::getegid())
+            (void)::fchown(fd, static_cast<uid_t>(-1), former_gid);
+        if (::fchmod(fd, static_cast<mode_t>(former_mode)) != 0)
+            error = failure(errno, file);
+    }
+#endif
+    const std::size_t n = text.size() < fail_after ? text.size() : fail_after;
+    for (std::size_t at = 0; error.empty() && at < n;) {
+        const long wrote = write_file(fd, text.data() + at, n - at);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            error = failure(wrote < 0 ? errno : EIO, file);
+        else
+            at += static_cast<std::size_t>(wrote);
+    }
+    if (error.empty() && n < text.size())
+        error = failure(ENOSPC, file);
+    if (error.empty() && sync_file(fd) != 0)
+        error = failure(errno, file);
+    if (close_file(fd) != 0 && error.empty())
+        error = failure(errno, file);
     if (error.empty()) {
-        fs::rename(tmp, file, ec);
+        fs::rename(tmp, *target, ec);
         if (ec)
             error = ec.message() + ": " + path_text(file);
     }
@@ -77,12 +225,7 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
         fs::remove(tmp, ec);
         return error;
     }
-    // A save that was killed part-way leaves its temporary file; the next good save
-    // clears such leftovers.
-    const std::string stem = path_text(file.filename()) + ".tmp";
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        if (path_text(entry.path().filename()).starts_with(stem))
-            fs::remove(entry.path(), ec);
+    sweep_leftovers(target->parent_path(), stem);
     return std::nullopt;
 }
 

@@ -15,16 +15,24 @@ namespace posquill {
 
 using Json = nlohmann::ordered_json;
 
-// A size or position keeps the form it came in: an integer stays an integer,
-// a floating-point number stays floating-point, until the form gathers it.
-using Number = std::variant<std::int64_t, double>;
+// An integer beyond 64 bits, as the digits the file gave (a minus sign perhaps, then digits).
+struct BigInteger {
+    std::string digits;
 
+    bool operator==(const BigInteger&) const = default;
+};
+
+// A size or position keeps the form it came in: an integer stays an integer, of any length,
+// a floating-point number stays floating-point, until the form gathers it.
+using Number = std::variant<std::int64_t, double, BigInteger>;
+
+// Whether the number was written without a fraction or exponent.
 inline bool is_int(const Number& n) {
-    return std::holds_alternative<std::int64_t>(n);
+    return !std::holds_alternative<double>(n);
 }
-inline double to_double(const Number& n) {
-    return is_int(n) ? static_cast<double>(std::get<std::int64_t>(n)) : std::get<double>(n);
-}
+// Its value; an integer beyond 64 bits gives the nearest double, or an infinity beyond that
+// range, so whatever needs the value treats it as out of range.
+double to_double(const Number& n);
 
 // The plain text of a number as the settings file writes it: an integer in digits, a
 // floating-point number as the shortest text that reads back the same (2.0, 1e-05, 1e+16).

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "block.h"
 
@@ -11,27 +13,9 @@ namespace posquill::detail {
 
 namespace {
 
-// The length of the number-like run at the start of `text` (at least 1).
-std::size_t number_token_length(std::string_view text) {
-    std::size_t n = 1;
-    while (n < text.size()) {
-        const char c = text[n];
-        const bool sign_after_e =
-            (c == '+' || c == '-') && (text[n - 1] == 'e' || text[n - 1] == 'E');
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || sign_after_e))
-            break;
-        ++n;
-    }
-    return n;
-}
-
-bool overflows_double(std::string_view token) {
-    double value = 0;
-    const auto res = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (res.ec != std::errc::result_out_of_range)
-        return false;
-    // Out of range is also reported for numbers too small for a double; those read as 0.
-    // The decimal exponent of the leading digit tells the two apart.
+// Decimal exponent of the leading significant digit of a number's text; saturates so a long
+// exponent cannot overflow. Tells an overflow from an underflow when the double range is left.
+long long leading_exponent(std::string_view token) {
     std::string_view t = token;
     if (!t.empty() && t.front() == '-')
         t.remove_prefix(1);
@@ -40,81 +24,439 @@ bool overflows_double(std::string_view token) {
     long long exponent = 0;
     if (e_pos != std::string_view::npos) {
         std::string_view e = t.substr(e_pos + 1);
-        if (!e.empty() && e.front() == '+')
+        const bool negative = !e.empty() && e.front() == '-';
+        if (!e.empty() && (e.front() == '+' || e.front() == '-'))
             e.remove_prefix(1);
-        if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec ==
-            std::errc::result_out_of_range)
-            exponent = e.front() == '-' ? -1'000'000'000 : 1'000'000'000;
+        for (char c : e)
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (c - '0');
+        if (negative)
+            exponent = -exponent;
     }
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
     const std::size_t first = mantissa.find_first_of("123456789");
     if (first == std::string_view::npos)
-        return false;
+        return 0;
     const long long lead = first < point ? static_cast<long long>(point - first - 1)
                                          : -static_cast<long long>(first - point);
-    return lead + exponent > 0;
+    return lead + exponent;
 }
+
+void put_utf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The length of the well-formed UTF-8 sequence at the start of `s`, 0 if there is none, and
+// its code point. With `surrogates`, the three-byte forms of U+D800..U+DFFF count as well.
+std::size_t utf8_length(std::string_view s, bool surrogates, std::uint32_t& code) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::size_t len = 0;
+    std::uint32_t c = 0;
+    std::uint32_t min = 0;
+    const unsigned char lead = b(0);
+    if (lead < 0x80)
+        len = 1, c = lead;
+    else if ((lead & 0xE0) == 0xC0)
+        len = 2, c = lead & 0x1F, min = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        len = 3, c = lead & 0x0F, min = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        len = 4, c = lead & 0x07, min = 0x10000;
+    else
+        return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        if (i >= s.size() || (b(i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (b(i) & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (!surrogates && c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    code = c;
+    return len;
+}
+
+// RFC 8259 and nothing else, apart from the bare tokens NaN, Infinity and -Infinity that
+// older files may hold, read as null so each falls back alone. Integers keep every digit;
+// an escaped lone surrogate is kept in the three-byte form UTF-8 would give it.
+class Reader {
+  public:
+    explicit Reader(std::string_view text) : s_(text) {}
+
+    std::optional<Json> document() {
+        Json v;
+        skip_blanks();
+        if (!value(v, 0))
+            return std::nullopt;
+        skip_blanks();
+        if (i_ != s_.size())
+            return std::nullopt;
+        return v;
+    }
+
+  private:
+    bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
+    bool digit() const { return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9'; }
+    bool literal(std::string_view word) {
+        if (s_.substr(i_, word.size()) != word)
+            return false;
+        i_ += word.size();
+        return true;
+    }
+    void skip_blanks() {
+        while (i_ < s_.size() &&
+               (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+            ++i_;
+    }
+
+    bool value(Json& out, int depth) {
+        if (i_ >= s_.size())
+            return false;
+        switch (s_[i_]) {
+        case '{':
+            return object(out, depth + 1);
+        case '[':
+            return array(out, depth + 1);
+        case '"': {
+            std::string text;
+            if (!string(text))
+                return false;
+            out = std::move(text);
+            return true;
+        }
+        case 't':
+            out = true;
+            return literal("true");
+        case 'f':
+            out = false;
+            return literal("false");
+        case 'n':
+            out = nullptr;
+            return literal("null");
+        case 'N':
+            out = nullptr;
+            return literal("NaN");
+        case 'I':
+            out = nullptr;
+            return literal("Infinity");
+        default:
+            if (literal("-Infinity")) {
+                out = nullptr;
+                return true;
+            }
+            return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        if (depth > MAX_DEPTH)
+            return false;
+        ++i_;
+        out = Json::object();
+        skip_blanks();
+        if (at('}')) {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            std::string key;
+            if (!at('"') || !string(key))
+                return false;
+            skip_blanks();
+            if (!at(':'))
+                return false;
+            ++i_;
+            skip_blanks();
+            Json v;
+            if (!value(v, depth))
+                return false;
+            // A key given twice keeps its first place and takes the later value.
+            out[key] = std::move(v);
+            skip_blanks();
+            if (at('}')) {
+                ++i_;
+                return true;
+            }
+            if (!at(','))
+                return false;
+            ++i_;
+            skip_blanks();
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth > MAX_DEPTH)
+            return false;
+        ++i_;
+        out = Json::array();
+        skip_blanks();
+        if (at(']')) {
+            ++i_;
+            return true;
+        }
+        for (;;) {
+            Json v;
+            if (!value(v, depth))
+                return false;
+            out.push_back(std::move(v));
+            skip_blanks();
+            if (at(']')) {
+                ++i_;
+                return true;
+            }
+            if (!at(','))
+                return false;
+            ++i_;
+            skip_blanks();
+        }
+    }
+
+    bool hex4(std::uint32_t& out) {
+        if (s_.size() - i_ < 4)
+            return false;
+        out = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = s_[i_++];
+            out <<= 4;
+            if (c >= '0' && c <= '9')
+                out |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                out |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                out |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
+    bool escape(std::string& out) {
+        if (i_ >= s_.size())
+            return false;
+        const char e = s_[i_++];
+        switch (e) {
+        case '"':
+        case '\\':
+        case '/':
+            out += e;
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+        }
+        std::uint32_t u = 0;
+        if (!hex4(u))
+            return false;
+        if (u >= 0xD800 && u <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+            const std::size_t back = i_;
+            i_ += 2;
+            std::uint32_t low = 0;
+            if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF)
+                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            else
+                i_ = back; // a lone high half; what follows is read on its own
+        }
+        put_utf8(out, u);
+        return true;
+    }
+
+    bool string(std::string& out) {
+        ++i_; // the opening quotation mark
+        for (;;) {
+            if (i_ >= s_.size())
+                return false;
+            const auto c = static_cast<unsigned char>(s_[i_]);
+            if (c == '"') {
+                ++i_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                ++i_;
+                if (!escape(out))
+                    return false;
+                continue;
+            }
+            std::uint32_t code = 0;
+            const std::size_t len = utf8_length(s_.substr(i_), /*surrogates=*/false, code);
+            if (len == 0)
+                return false;
+            out.append(s_.substr(i_, len));
+            i_ += len;
+        }
+    }
+
+    bool number(Json& out) {
+        const std::size_t start = i_;
+        if (at('-'))
+            ++i_;
+        if (at('0')) {
+            ++i_;
+        } else if (digit()) {
+            while (digit())
+                ++i_;
+        } else {
+            return false;
+        }
+        bool whole = true;
+        if (at('.')) {
+            ++i_;
+            if (!digit())
+                return false;
+            while (digit())
+                ++i_;
+            whole = false;
+        }
+        if (at('e') || at('E')) {
+            ++i_;
+            if (at('+') || at('-'))
+                ++i_;
+            if (!digit())
+                return false;
+            while (digit())
+                ++i_;
+            whole = false;
+        }
+        const std::string_view token = s_.substr(start, i_ - start);
+        const char* first = token.data();
+        const char* last = token.data() + token.size();
+        if (whole) {
+            std::int64_t i = 0;
+            if (std::from_chars(first, last, i).ec == std::errc{}) {
+                out = i;
+                return true;
+            }
+            std::uint64_t u = 0;
+            if (std::from_chars(first, last, u).ec == std::errc{}) {
+                out = u;
+                return true;
+            }
+            out = big_integer_json(token);
+            return true;
+        }
+        double d = 0;
+        const auto res = std::from_chars(first, last, d);
+        if (res.ec == std::errc::result_out_of_range) {
+            // Beyond the double range the number falls back alone, like the bare tokens;
+            // below it, it reads as zero.
+            if (leading_exponent(token) >= 0)
+                out = nullptr;
+            else
+                out = token.front() == '-' ? -0.0 : 0.0;
+            return true;
+        }
+        if (res.ec != std::errc{} || res.ptr != last)
+            return false;
+        out = d;
+        return true;
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
 
 } // namespace
 
-std::optional<std::string> prepare_json_text(std::string_view text) {
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
-        return std::nullopt;
-    std::string out;
-    out.reserve(text.size());
-    int depth = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            out += c;
-            if (c == '\\' && i + 1 < text.size())
-                out += text[++i];
-            else if (c == '"')
-                in_string = false;
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > MAX_DEPTH)
-                return std::nullopt;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        } else {
-            // Older files may hold these bare tokens; null makes each fall back alone.
-            bool replaced = false;
-            for (std::string_view token : {"NaN", "Infinity", "-Infinity"}) {
-                if (text.substr(i, token.size()) == token) {
-                    out += "null";
-                    i += token.size() - 1;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
-            if (c == '-' || (c >= '0' && c <= '9')) {
-                const std::size_t len = number_token_length(text.substr(i));
-                const std::string_view token = text.substr(i, len);
-                // A number beyond the double range would make the whole file invalid;
-                // as null it falls back alone, like the bare tokens above.
-                out += overflows_double(token) ? std::string_view("null") : token;
-                i += len - 1;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
+Json big_integer_json(std::string_view digits) {
+    return Json::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()),
+                        BIG_INTEGER_SUBTYPE);
+}
+
+const std::vector<std::uint8_t>* big_integer_digits(const Json& v) {
+    if (!v.is_binary())
+        return nullptr;
+    const auto& b = v.get_binary();
+    return b.has_subtype() && b.subtype() == BIG_INTEGER_SUBTYPE ? &b : nullptr;
+}
+
+std::optional<Json> parse_json(std::string_view text) {
+    return Reader(text).document();
 }
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    // nlohmann's escaping is the file's: short escapes, lower-case \u, surrogate pairs.
-    return Json(text).dump(-1, ' ', /*ensure_ascii=*/true, Json::error_handler_t::replace);
+void put_escape(std::string& out, std::uint32_t unit) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += HEX[(unit >> shift) & 0xF];
+}
+
+// The file's string form: short escapes, lower-case \u, surrogate pairs, ASCII only. A lone
+// surrogate read from a file goes back as its own escape; a byte that is not UTF-8 at all
+// (none is ever read) goes as U+FFFD.
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t c = 0;
+        std::size_t len = utf8_length(text.substr(i), /*surrogates=*/true, c);
+        if (len == 0)
+            len = 1, c = 0xFFFD;
+        i += len;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (c >= 0x20 && c < 0x7F) {
+                out += static_cast<char>(c);
+            } else if (c < 0x10000) {
+                put_escape(out, c);
+            } else {
+                put_escape(out, 0xD800 + ((c - 0x10000) >> 10));
+                put_escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+            }
+        }
+    }
+    return out += '"';
 }
 
 } // namespace
@@ -136,7 +478,7 @@ void write_json(std::string& out, const Json& v, std::size_t indent) {
             first = false;
             out.append(indent + 2, ' ');
             if (obj)
-                out += quoted(key) + ": ";
+                out += json_string(key) + ": ";
             write_json(out, item, indent + 2);
         }
         out += "\r\n";
@@ -145,7 +487,7 @@ void write_json(std::string& out, const Json& v, std::size_t indent) {
         return;
     }
     case Json::value_t::string:
-        out += quoted(v.get_ref<const std::string&>());
+        out += json_string(v.get_ref<const std::string&>());
         return;
     case Json::value_t::boolean:
         out += v.get<bool>() ? "true" : "false";
@@ -155,6 +497,14 @@ void write_json(std::string& out, const Json& v, std::size_t indent) {
         return;
     case Json::value_t::number_unsigned:
         out += std::to_string(v.get<std::uint64_t>());
+        return;
+    case Json::value_t::binary:
+        // Only an integer beyond 64 bits is held so; its digits go back as they came.
+        if (const auto* digits = big_integer_digits(v)) {
+            out.append(digits->begin(), digits->end());
+            return;
+        }
+        out += "null";
         return;
     case Json::value_t::number_float: {
         // Non-finite numbers are not JSON; null reads back as the factory value.

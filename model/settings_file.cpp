@@ -26,10 +26,12 @@ std::optional<Number> number_of(const Json& v) {
         auto u = v.get<std::uint64_t>();
         if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return Number{static_cast<std::int64_t>(u)};
-        return Number{static_cast<double>(u)};
+        return Number{BigInteger{std::to_string(u)}};
     }
     if (v.is_number_float())
         return Number{v.get<double>()};
+    if (const auto* digits = detail::big_integer_digits(v))
+        return Number{BigInteger{std::string(digits->begin(), digits->end())}};
     return std::nullopt;
 }
 
@@ -74,7 +76,11 @@ Block merge_block(std::string_view label, const Json& loaded) {
 
 Json block_to_json(const Block& b) {
     auto num = [](const Number& n) {
-        return is_int(n) ? Json(std::get<std::int64_t>(n)) : Json(std::get<double>(n));
+        if (const auto* i = std::get_if<std::int64_t>(&n))
+            return Json(*i);
+        if (const auto* d = std::get_if<double>(&n))
+            return Json(*d);
+        return detail::big_integer_json(std::get<BigInteger>(n).digits);
     };
     Json o = Json::object();
     o["from_text"] = b.from_text;
@@ -131,12 +137,10 @@ fs::path icon_path(const fs::path& home) {
 
 Settings parse_settings(std::string_view text) {
     Settings s = DEFAULTS();
-    auto prepared = detail::prepare_json_text(text);
-    if (!prepared)
+    const std::optional<Json> parsed = detail::parse_json(text);
+    if (!parsed || !parsed->is_object())
         return s;
-    Json loaded = Json::parse(*prepared, nullptr, /*allow_exceptions=*/false);
-    if (!loaded.is_object())
-        return s;
+    const Json& loaded = *parsed;
 
     const Json* loaded_blocks = nullptr;
     for (const auto& [key, v] : loaded.items()) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,9 +17,18 @@ namespace posquill::detail {
 // Files nested deeper than this count as invalid, so nothing recurses without bound.
 inline constexpr int MAX_DEPTH = 500;
 
-// The text the JSON reader gets: nothing for a byte-order mark or nesting beyond
-// MAX_DEPTH; the bare tokens NaN, Infinity and -Infinity outside strings become null.
-std::optional<std::string> prepare_json_text(std::string_view text);
+// One JSON text (RFC 8259) as a value; nothing for anything else, a byte-order mark and
+// nesting beyond MAX_DEPTH included. The bare tokens NaN, Infinity and -Infinity read as null,
+// a number beyond the double range with a fraction or exponent as null, an integer beyond
+// 64 bits as big_integer_json, and an escaped lone surrogate as its three-byte UTF-8 form.
+std::optional<nlohmann::ordered_json> parse_json(std::string_view text);
+
+// An integer of any length, held as its digits so a save writes back exactly what was read.
+// JSON text never yields a binary value, so this form cannot be mistaken for another.
+inline constexpr std::uint8_t BIG_INTEGER_SUBTYPE = 'I';
+nlohmann::ordered_json big_integer_json(std::string_view digits);
+// The digits of a value made by big_integer_json; nullptr for any other value.
+const std::vector<std::uint8_t>* big_integer_digits(const nlohmann::ordered_json& v);
 
 // The settings file's layout of a JSON value: two-space indent, CR LF line breaks, ASCII
 // only; non-finite numbers as null. `indent` is the indentation of the value's first line.

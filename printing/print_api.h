@@ -54,6 +54,14 @@ struct LogFont {
     bool operator==(const LogFont&) const = default;
 };
 
+// A paper's extent as Windows gives it: portrait, in tenths of a millimetre.
+struct PaperExtent {
+    std::int32_t width = 0;
+    std::int32_t length = 0;
+
+    bool operator==(const PaperExtent&) const = default;
+};
+
 // The level-2 printer information the job and the probe read.
 struct PrinterInfo2 {
     std::string port_name;
@@ -74,6 +82,10 @@ class PrintApi {
     virtual Outcome close_printer(PrinterHandle printer) = 0;
     virtual Result<std::vector<std::uint16_t>>
     device_capabilities_papers(const std::string& device, const std::string& port) = 0;
+    // DeviceCapabilities with DC_PAPERSIZE: each listed paper's width and length in tenths of a
+    // millimetre, in the order DC_PAPERS lists the codes.
+    virtual Result<std::vector<PaperExtent>>
+    device_capabilities_paper_sizes(const std::string& device, const std::string& port) = 0;
     // DocumentProperties with mode 0: the size in bytes of the driver's complete device mode.
     virtual Result<std::size_t> document_properties_size(PrinterHandle printer,
                                                          const std::string& name) = 0;

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "print_layout.h"
@@ -28,6 +29,64 @@ bool tenths_mm(double inches, std::int16_t& out) {
     return true;
 }
 
+// Within a millimetre: drivers round a paper's extent to their own units.
+constexpr std::int32_t TOLERANCE_TENTHS_MM = 10;
+
+bool near(std::int32_t a, std::int32_t b) {
+    return a - b <= TOLERANCE_TENTHS_MM && b - a <= TOLERANCE_TENTHS_MM;
+}
+
+bool fits(PaperExtent paper, PaperExtent env) {
+    return (near(paper.width, env.width) && near(paper.length, env.length)) ||
+           (near(paper.width, env.length) && near(paper.length, env.width));
+}
+
+// Inches with at most two decimals, trailing zeros dropped: 11, 6.5, 3.63.
+std::string inches_text(std::int32_t tenths_mm) {
+    std::string t = two_decimals(tenths_mm / TENTHS_MM_PER_INCH);
+    while (t.back() == '0')
+        t.pop_back();
+    if (t.back() == '.')
+        t.pop_back();
+    return t;
+}
+
+// A driver may answer a paper it cannot feed with another one and still report success; the
+// job must then stop rather than print on the wrong page. What the driver kept is good when it
+// is the code asked, a user size of the envelope's extent, or a paper it lists at that extent.
+Outcome check_paper_kept(PrintApi& api, const DevMode& dm, const Envelope& env,
+                         const std::string& printer, const std::string& port,
+                         std::int16_t asked_code, PaperExtent asked) {
+    const std::int16_t got = dm.paper_size();
+    if (got == asked_code && got != DMPAPER_USER)
+        return Done{};
+    const PaperExtent user{dm.paper_width(), dm.paper_length()};
+    if (got == DMPAPER_USER && fits(user, asked))
+        return Done{};
+    std::optional<PaperExtent> listed;
+    auto codes = api.device_capabilities_papers(printer, port);
+    auto sizes = api.device_capabilities_paper_sizes(printer, port);
+    if (codes && sizes) {
+        for (std::size_t i = 0; i < codes->size() && i < sizes->size(); ++i)
+            if ((*codes)[i] == static_cast<std::uint16_t>(got)) {
+                listed = (*sizes)[i];
+                break;
+            }
+    }
+    if (listed && fits(*listed, asked))
+        return Done{};
+    // The device mode's own extent counts only where the driver marks it as given.
+    const bool extent_given =
+        got == DMPAPER_USER ||
+        (dm.fields() & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH);
+    const PaperExtent chosen = listed ? *listed : extent_given ? user : PaperExtent{};
+    std::string what = "paper code " + std::to_string(static_cast<std::uint16_t>(got));
+    if (chosen.width > 0 && chosen.length > 0)
+        what += " (" + inches_text(chosen.width) + " x " + inches_text(chosen.length) + " in)";
+    return Failure{"The printer driver does not take the envelope size " + std::string(env.label) +
+                   "; it chose " + what + " instead."};
+}
+
 // On an open printer: the printer's own device mode, changed for this job
 // and validated by the driver, in a buffer as large as the driver's complete device mode.
 Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope& env,
@@ -46,15 +105,17 @@ Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope
     dm.set_orientation(DMORIENT_LANDSCAPE);
     dm.set_default_source(DMBIN_MANUAL);
     dm.add_fields(DM_ORIENTATION | DM_DEFAULTSOURCE);
+    // Paper is described upright: the short side across the paper path, the long along it.
+    std::int16_t width = 0;
+    std::int16_t length = 0;
+    if (!tenths_mm(env.h_in, width) || !tenths_mm(env.w_in, length))
+        return Failure{"The envelope's size cannot be given to the printer driver."};
+    std::int16_t asked_code = DMPAPER_USER;
     if (driver_supports_paper(api, printer, env.paper_code)) {
-        dm.set_paper_size(static_cast<std::int16_t>(env.paper_code));
+        asked_code = static_cast<std::int16_t>(env.paper_code);
+        dm.set_paper_size(asked_code);
         dm.add_fields(DM_PAPERSIZE);
     } else {
-        // Paper is described upright: the short side across the paper path, the long along it.
-        std::int16_t width = 0;
-        std::int16_t length = 0;
-        if (!tenths_mm(env.h_in, width) || !tenths_mm(env.w_in, length))
-            return Failure{"The envelope's size cannot be given to the printer driver."};
         dm.set_paper_size(DMPAPER_USER);
         dm.set_paper_width(width);
         dm.set_paper_length(length);
@@ -62,6 +123,10 @@ Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope
     }
     if (auto done = api.document_properties(handle, printer, dm); !done)
         return done.failure();
+    if (auto kept =
+            check_paper_kept(api, dm, env, printer, info->port_name, asked_code, {width, length});
+        !kept)
+        return kept.failure();
     return dm;
 }
 

@@ -159,6 +159,29 @@ class Win32PrintApi final : public PrintApi {
         return std::vector<std::uint16_t>(papers.begin(), papers.end());
     }
 
+    Result<std::vector<PaperExtent>>
+    device_capabilities_paper_sizes(const std::string& device, const std::string& port) override {
+        SetLastError(ERROR_SUCCESS);
+        if (!whole_name(device))
+            return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
+        const std::wstring d = wide(device);
+        const std::wstring p = wide(port);
+        const int n = DeviceCapabilitiesW(d.c_str(), p.c_str(), DC_PAPERSIZE, nullptr, nullptr);
+        if (n < 0)
+            return last_failure("DeviceCapabilitiesW");
+        std::vector<POINT> sizes(static_cast<std::size_t>(n) + 1);
+        const int got = DeviceCapabilitiesW(d.c_str(), p.c_str(), DC_PAPERSIZE,
+                                            reinterpret_cast<wchar_t*>(sizes.data()), nullptr);
+        if (got < 0)
+            return last_failure("DeviceCapabilitiesW");
+        sizes.resize(
+            std::min<std::size_t>(static_cast<std::size_t>(got), static_cast<std::size_t>(n)));
+        std::vector<PaperExtent> out;
+        for (const POINT& pt : sizes)
+            out.push_back({static_cast<std::int32_t>(pt.x), static_cast<std::int32_t>(pt.y)});
+        return out;
+    }
+
     Result<std::size_t> document_properties_size(PrinterHandle printer,
                                                  const std::string& name) override {
         SetLastError(ERROR_SUCCESS);

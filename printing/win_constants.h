@@ -9,6 +9,7 @@ namespace posquill {
 inline constexpr std::uint32_t PRINTER_ENUM_LOCAL = 2;
 inline constexpr std::uint32_t PRINTER_ENUM_CONNECTIONS = 4;
 inline constexpr int DC_PAPERS = 2;
+inline constexpr int DC_PAPERSIZE = 3;
 
 inline constexpr std::int16_t DMORIENT_LANDSCAPE = 2;
 inline constexpr std::int16_t DMBIN_MANUAL = 4;

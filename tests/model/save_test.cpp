@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,13 +99,160 @@ TEST_F(SettingsDisk, SaveCreatesTheFoldersAndLoadReadsItBack) {
 
 TEST_F(SettingsDisk, LeftoversOfAKilledSaveAreClearedByTheNextSave) {
     const fs::path file = settings_file(home);
-    write(settings_dir(home) / "settings.json.tmp4242-0", "{\"printer\": ");
-    write(settings_dir(home) / "notes.txt", "mine");
+    const fs::path dir = settings_dir(home);
+    // A process that has ended, so its number names no running save.
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string alive = std::to_string(::getpid());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+
+    struct Row {
+        std::string name;
+        bool aged;
+        bool cleared;
+    };
+    const Row rows[] = {
+        {"settings.json.tmp" + dead + "-0", false, true},   // its save was killed
+        {"settings.json.tmp" + alive + "-7", true, true},   // stale, whoever wrote it
+        {"settings.json.tmp" + alive + "-8", false, false}, // a save may still be writing it
+        {"settings.json.tmpl", true, false},
+        {"settings.json.tmp (copy)", true, false},
+        {"settings.json.tmp" + dead + "-", true, false},
+        {"settings.json.tmp-" + dead, true, false},
+        {"settings.json.tmp" + dead + "-1x", true, false},
+        {"settings.json.tmp" + dead + "-1.bak", true, false},
+        {"my settings.json.tmp" + dead + "-0", true, false},
+        {"notes.txt", true, false},
+    };
+    for (const Row& r : rows) {
+        write(dir / r.name, "mine");
+        if (r.aged)
+            fs::last_write_time(dir / r.name, old);
+    }
     ASSERT_EQ(save_settings_file(file, edited()), std::nullopt);
-    auto entries = folder_entries();
-    std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"notes.txt", "settings.json"}));
+    for (const Row& r : rows)
+        EXPECT_EQ(fs::exists(dir / r.name), !r.cleared) << r.name;
     EXPECT_EQ(load_settings(file), edited());
+}
+
+namespace {
+
+// Runs `save` in a child process as an ordinary user (nobody) and gives its exit status.
+int as_ordinary_user(const std::function<int()>& save) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        ::_exit(save());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+fs::perms mode_of(const fs::path& p) {
+    return fs::status(p).permissions() & fs::perms::mask;
+}
+
+} // namespace
+
+TEST_F(SettingsDisk, ASaveReplacesOnlyWhatTheUserMayWriteAndKeepsItsPermissions) {
+    // Files of two owners and a save by the ordinary one need root to set up, as in CI.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const fs::path file = settings_file(home);
+    struct Row {
+        unsigned mode;
+        bool root_owned;
+        bool saves;
+        unsigned owner_after; // the owner cannot be kept where the user may not give it away
+    };
+    const Row rows[] = {
+        {0644, false, true, 65534}, {0600, false, true, 65534},  {0640, false, true, 65534},
+        {0664, false, true, 65534}, {0444, false, false, 65534}, {0000, false, false, 65534},
+        {0600, true, false, 0},     {0666, true, true, 65534},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::oct << r.mode << (r.root_owned ? " root" : ""));
+        fs::remove_all(home / "AppData");
+        write(file, settings_to_text(DEFAULTS()));
+        for (fs::path p = file; p != home.parent_path(); p = p.parent_path())
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+        if (r.root_owned) {
+            ASSERT_EQ(::chown(file.c_str(), 0, 0), 0);
+        }
+        fs::permissions(file, static_cast<fs::perms>(r.mode));
+
+        const int status = as_ordinary_user([&] {
+            auto error = save_settings_file(file, edited());
+            if (!error)
+                return 0;
+            if (error->find("Permission denied: " + file.string()) == std::string::npos)
+                return 2;
+            return 1;
+        });
+        ASSERT_NE(status, 99) << "no setuid";
+        EXPECT_EQ(status, r.saves ? 0 : 1);
+        EXPECT_EQ(load_settings(file), r.saves ? edited() : DEFAULTS());
+        EXPECT_EQ(mode_of(file), static_cast<fs::perms>(r.mode));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, r.owner_after);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+    }
+}
+
+TEST_F(SettingsDisk, ASymbolicLinkIsWrittenThroughAndStays) {
+    const fs::path file = settings_file(home);
+    const fs::path elsewhere = home / "Sync" / "posquill.json";
+    write(elsewhere, settings_to_text(DEFAULTS()));
+    fs::permissions(elsewhere, static_cast<fs::perms>(0600));
+    fs::create_directories(settings_dir(home));
+    for (const fs::path& link_to : {fs::path("../../../../Sync/posquill.json"), elsewhere}) {
+        fs::remove(file);
+        fs::create_symlink(link_to, file);
+        ASSERT_EQ(save_settings_file(file, edited()), std::nullopt);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file))) << link_to;
+        EXPECT_EQ(fs::read_symlink(file), link_to);
+        EXPECT_EQ(read(elsewhere), settings_to_text(edited()));
+        EXPECT_EQ(mode_of(elsewhere), static_cast<fs::perms>(0600));
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+        std::vector<std::string> there;
+        for (auto& e : fs::directory_iterator(elsewhere.parent_path()))
+            there.push_back(e.path().filename());
+        EXPECT_EQ(there, std::vector<std::string>{"posquill.json"});
+        write(elsewhere, settings_to_text(DEFAULTS()));
+    }
+}
+
+TEST_F(SettingsDisk, ALinkThatLoopsOrDanglesFailsAndStays) {
+    const fs::path file = settings_file(home);
+    struct Row {
+        fs::path link_to;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"settings.json", "Too many levels of symbolic links"},
+        {"missing.json", "No such file or directory"},
+        {"gone/settings.json", "No such file or directory"},
+    };
+    for (const Row& r : rows) {
+        fs::create_directories(settings_dir(home));
+        fs::remove(file);
+        fs::create_symlink(r.link_to, file);
+        auto error = save_settings_file(file, edited());
+        ASSERT_TRUE(error.has_value()) << r.link_to;
+        EXPECT_EQ(*error, std::string(r.message) + ": " + file.string());
+        EXPECT_EQ(fs::read_symlink(file), r.link_to);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+    }
 }
 
 TEST_F(SettingsDisk, FolderPathTakenByAFileFailsWithTheSystemMessage) {
@@ -151,7 +301,10 @@ TEST_F(SettingsDisk, ReadOnlyFolderFailsAndKeepsTheFormerFile) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         auto error = save_settings_file(file, edited());
-        ::_exit(!error ? 1 : error->find("Permission denied") == std::string::npos ? 2 : 0);
+        // The message names the file the user knows, not the temporary one.
+        ::_exit(!error                                                           ? 1
+                : *error != "Permission denied: " + settings_file(home).string() ? 2
+                                                                                 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "block.h"
@@ -100,9 +101,76 @@ TEST(SettingsLoad, InvalidTextGivesFactoryValues) {
         R"J("})J", // Latin-1, not UTF-8
         R"J({"printer": "P"} {"printer": "Q"})J",
         std::string("{\"printer\": \"P\"\0}", 17),
+        std::string("{\"printer\": \"P\"}\0 this is not json {{{ ]]]", 42),
+        std::string("{\"printer\": \"P\0\"}", 17),
     };
     for (const std::string& text : cases)
         EXPECT_EQ(parse_settings(text), DEFAULTS()) << text;
+}
+
+TEST(SettingsLoad, OnlyJsonIsAccepted) {
+    // Each value stands in an otherwise good file, which would keep the printer "P".
+    const char* bad_values[] = {
+        "1.e400",
+        "01e400",
+        "1e400.5",
+        "2e400e1",
+        "1.",
+        ".5",
+        "+1",
+        "01",
+        "-",
+        "-01",
+        "0x10",
+        "1e",
+        "1e+",
+        "1E-",
+        "--1",
+        "1.5.2",
+        "tru",
+        "nul",
+        "True",
+        "NaNx",
+        "nan",
+        "inf",
+        "-NaN",
+        "Infinityy",
+        "'a'",
+        "[1,]",
+        "[,1]",
+        "{,}",
+        "{\"a\"}",
+        "{\"a\" 1}",
+        "{1: 2}",
+        "[1 2]",
+        R"J("\x")J",
+        R"J("\u12")J",
+        R"J("\u12g4")J",
+        R"J("\)J",
+        "\"tab\there\"",
+        "\"a",
+        "\"\xc3\"",
+        "\"\xed\xa0\x80\"",
+        "\"\xc0\xaf\"",
+        "\"\xf4\x90\x80\x80\"",
+        "\"\xff\"",
+        "1\v",
+        "\f1",
+        "\xc2\xa0"
+        "1",
+    };
+    for (const char* v : bad_values) {
+        const std::string text = std::string(R"J({"printer": "P", "x": )J") + v + "}";
+        EXPECT_EQ(parse_settings(text), DEFAULTS()) << text;
+    }
+    // Their neighbours that are JSON load.
+    const char* good_values[] = {
+        "1e400",  "-0", "0e0",     "1E+2", "0.5e-3",    "-1.25",       "[]",
+        "[1, 2]", "{}", "\"\\/\"", "NaN",  "-Infinity", "\"\\u00E9\"", " \t\r\n1 \t\r\n"};
+    for (const char* v : good_values) {
+        const std::string text = std::string(R"J({"printer": "P", "x": )J") + v + "}";
+        EXPECT_EQ(parse_settings(text).printer, "P") << text;
+    }
 }
 
 TEST(SettingsLoad, MergesOverTheFactoryValues) {
@@ -221,8 +289,11 @@ TEST(SettingsLoad, NumbersBeyondTheDoubleRangeFallBackAlone) {
     EXPECT_EQ(s.block(L10)->from_x, Number{0.25});
     EXPECT_EQ(s.block(L10)->from_y, Number{0.0});
     EXPECT_EQ(s.block(L10)->to_x, Number{0.5});
-    EXPECT_EQ(s.block(L10)->to_size, Number{std::int64_t{12}});
+    // An integer has no double range to leave: it keeps its digits.
+    EXPECT_EQ(s.block(L10)->to_size, Number{BigInteger{std::string(400, '9')}});
     EXPECT_EQ(s.extra["huge"], Json::parse("[null, null, 0.0, 0.0]"));
+    EXPECT_NE(settings_to_text(s).find("\"to_size\": " + std::string(400, '9') + ","),
+              std::string::npos);
 }
 
 TEST(SettingsLoad, NonFiniteNumbersAreNeverWritten) {
@@ -249,17 +320,113 @@ TEST(SettingsLoad, DeepNestingIsInvalidBeyondTheLimit) {
               5000u);
 }
 
-TEST(SettingsLoad, IntegersBeyondSixtyFourBitsNeverWrap) {
-    Settings s = parse_settings(R"J({"big": 18446744073709551615, "huge": 100000000000000000000,
-        "blocks": {"#10 (9.5 x 4.125)": {"from_size": 100000000000000000000,
-                                         "to_size": -9223372036854775809,
-                                         "from_x": 9223372036854775807}}})J");
-    const Block& b = *s.block(L10);
-    EXPECT_EQ(b.from_size, Number{1e20});
-    EXPECT_EQ(b.to_size, Number{-9223372036854775808.0});
-    EXPECT_EQ(b.from_x, Number{std::int64_t{INT64_MAX}});
-    const std::string saved = settings_to_text(s);
-    EXPECT_NE(saved.find("\"big\": 18446744073709551615"), std::string::npos);
-    EXPECT_NE(saved.find("\"huge\": 1e+20"), std::string::npos);
-    EXPECT_NE(saved.find("\"from_size\": 1e+20"), std::string::npos);
+TEST(SettingsLoad, IntegersKeepEveryDigitWhereverTheyStand) {
+    const std::string rows[] = {
+        "123456789012345678901",    "18446744073709551615",
+        "-9223372036854775809",     "9223372036854775808",
+        "-" + std::string(40, '7'), "1" + std::string(330, '0'), // beyond even the double range
+    };
+    for (const std::string& d : rows) {
+        const std::string text = R"J({"order_id": )J" + d +
+                                 R"J(, "blocks": {"#10 (9.5 x 4.125)": {"to_size": )J" + d +
+                                 R"J(, "from_x": )J" + d + R"J(, "ids": [)J" + d + "]}}}";
+        const Settings s = parse_settings(text);
+        const Block& b = *s.block(L10);
+        EXPECT_EQ(b.to_size, Number{BigInteger{d}}) << d;
+        EXPECT_EQ(b.from_x, Number{BigInteger{d}}) << d;
+        EXPECT_EQ(number_text(b.to_size), d);
+        // Where its value is needed it lies beyond every 64-bit integer.
+        EXPECT_GE(std::fabs(to_double(b.to_size)), 9223372036854775808.0) << d;
+        const std::string saved = settings_to_text(s);
+        for (const std::string& line :
+             {"\r\n  \"order_id\": " + d + "\r\n", "\r\n      \"to_size\": " + d + ",\r\n",
+              "\r\n      \"from_x\": " + d + ",\r\n", "\r\n        " + d + "\r\n"})
+            EXPECT_NE(saved.find(line), std::string::npos) << line << saved;
+        EXPECT_EQ(parse_settings(saved), s) << d;
+    }
+    // At the edges of 64 bits the numbers stay plain integers.
+    const Settings s = parse_settings(R"J({"blocks": {"#10 (9.5 x 4.125)": {
+        "from_size": -9223372036854775808, "to_size": 9223372036854775807}}})J");
+    EXPECT_EQ(s.block(L10)->from_size, Number{std::numeric_limits<std::int64_t>::min()});
+    EXPECT_EQ(s.block(L10)->to_size, Number{std::numeric_limits<std::int64_t>::max()});
+}
+
+TEST(SettingsLoad, ALoneSurrogateEscapeLoadsAndIsWrittenBackAsItself) {
+    struct Row {
+        const char* file; // a string as the file holds it
+        const char* saved;
+    };
+    const Row rows[] = {
+        {R"J("Bob \ud800")J", R"J("Bob \ud800")J"},
+        {R"J("\udc00x")J", R"J("\udc00x")J"},
+        {R"J("\uDBFF\uDBFF")J", R"J("\udbff\udbff")J"},
+        {R"J("\ud83d\ude00\udc00")J", R"J("\ud83d\ude00\udc00")J"},
+        {R"J("\ud800\u0041\ud800\\")J", R"J("\ud800A\ud800\\")J"},
+        {R"J("\ud800\n")J", R"J("\ud800\n")J"},
+    };
+    for (const Row& r : rows) {
+        const std::string text = std::string(R"J({"printer": "P", "note": )J") + r.file +
+                                 R"J(, "blocks": {"#10 (9.5 x 4.125)": {"to_text": )J" + r.file +
+                                 "}}}";
+        const Settings s = parse_settings(text);
+        EXPECT_EQ(s.printer, "P") << text;
+        const std::string saved = settings_to_text(s);
+        EXPECT_NE(saved.find(std::string("\"to_text\": ") + r.saved + ",\r\n"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find(std::string("\"note\": ") + r.saved + "\r\n"), std::string::npos)
+            << saved;
+        EXPECT_EQ(parse_settings(saved), s) << text;
+    }
+    // The lone half is held as the three bytes UTF-8 would give it, which every decoder of
+    // the program shows as U+FFFD.
+    EXPECT_EQ(parse_settings(R"J({"printer": "\ud800"})J").printer, "\xed\xa0\x80");
+}
+
+TEST(SettingsLoad, EscapedQuotesBesideNonFiniteTokensStayText) {
+    struct Row {
+        const char* json; // the printer member's value as the file holds it
+        const char* loaded;
+    };
+    const Row rows[] = {
+        {R"J("He said \"NaN\"")J", "He said \"NaN\""},
+        {R"J("\"Infinity")J", "\"Infinity"},
+        {R"J("\"-Infinity\" or \"1e999\"")J", "\"-Infinity\" or \"1e999\""},
+        {R"J("a\\\"NaN")J", "a\\\"NaN"},
+        {R"J("ends in a backslash \\")J", "ends in a backslash \\"},
+        {R"J("\\\\\"Infinity\\")J", "\\\\\"Infinity\\"},
+    };
+    for (const Row& r : rows) {
+        // A bare token after the string shows where the reader thinks the string ended.
+        const std::string text =
+            std::string(R"J({"printer": )J") + r.json + R"J(, "limit": NaN, "big": 1e999})J";
+        const Settings s = parse_settings(text);
+        EXPECT_EQ(s.printer, r.loaded) << text;
+        EXPECT_TRUE(s.extra["limit"].is_null()) << text;
+        EXPECT_TRUE(s.extra["big"].is_null()) << text;
+    }
+}
+
+TEST(SettingsText, KeysAreEscapedLikeValues) {
+    struct Row {
+        const char* file_key; // as the file holds it
+        const char* saved;    // as a save writes it back
+    };
+    const Row rows[] = {
+        {R"J("say \"hi\"")J", R"J("say \"hi\"": 1)J"},
+        {R"J("Zo\u00eb \\ \u00c9t\u00e9")J", R"J("Zo\u00eb \\ \u00c9t\u00e9": 1)J"},
+        {"\"Zo\xc3\xab \\\"\xe2\x80\x99\"", R"J("Zo\u00eb \"\u2019": 1)J"},
+    };
+    for (const Row& r : rows) {
+        const std::string text = std::string(R"J({"blocks": {"#10 (9.5 x 4.125)": {)J") +
+                                 r.file_key + R"J(: 1}}, )J" + r.file_key + ": 1}";
+        const Settings s = parse_settings(text);
+        ASSERT_EQ(s.extra.size(), 1u) << text;
+        ASSERT_EQ(s.block(L10)->extra.size(), 1u) << text;
+        const std::string saved = settings_to_text(s);
+        EXPECT_NE(saved.find(std::string("\r\n  ") + r.saved + "\r\n}"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find(std::string("\r\n      ") + r.saved + "\r\n    }"), std::string::npos)
+            << saved;
+        EXPECT_EQ(parse_settings(saved), s);
+    }
 }

@@ -136,6 +136,16 @@ FakePrintApi::device_capabilities_papers(const std::string& device, const std::s
     return p->papers;
 }
 
+Result<std::vector<PaperExtent>>
+FakePrintApi::device_capabilities_paper_sizes(const std::string& device, const std::string& port) {
+    if (auto f = record("DeviceCapabilities", {device, port, std::to_string(DC_PAPERSIZE)}))
+        return Failure{*f};
+    const FakePrinter* p = find(device);
+    if (!p || p->port != port)
+        return Failure{"The printer name is invalid."};
+    return p->paper_sizes;
+}
+
 Result<std::size_t> FakePrintApi::document_properties_size(PrinterHandle printer,
                                                            const std::string& name) {
     if (auto f = record("DocumentProperties", {hex(raw(printer)), name, "0"}))
@@ -177,6 +187,8 @@ Outcome FakePrintApi::document_properties(PrinterHandle printer, const std::stri
     if (take & DM_DEFAULTSOURCE)
         merged.set_default_source(dm.default_source());
     merged.add_fields(take);
+    if (p->driver_choice)
+        p->driver_choice(merged);
     std::copy(merged.bytes().begin(), merged.bytes().end(), dm.data());
     return Done{};
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ struct FakePrinter {
     DevMode dev_mode;                  // the printer's defaults as GetPrinter returns them
     std::size_t driver_bytes = 0;      // the driver's complete device mode; 0: dev_mode's size
     std::vector<std::uint16_t> papers; // what DeviceCapabilities(DC_PAPERS) lists
+    std::vector<PaperExtent> paper_sizes; // DC_PAPERSIZE, in the order of papers
+    // What the driver makes of a merged device mode, e.g. another paper in place of one it
+    // cannot feed; nothing keeps what it was handed.
+    std::function<void(DevMode&)> driver_choice;
     DeviceValues device{600, 600, 100, 75};
 };
 
@@ -67,6 +72,8 @@ class FakePrintApi : public PrintApi {
     Outcome close_printer(PrinterHandle printer) override;
     Result<std::vector<std::uint16_t>> device_capabilities_papers(const std::string& device,
                                                                   const std::string& port) override;
+    Result<std::vector<PaperExtent>>
+    device_capabilities_paper_sizes(const std::string& device, const std::string& port) override;
     Result<std::size_t> document_properties_size(PrinterHandle printer,
                                                  const std::string& name) override;
     Outcome document_properties(PrinterHandle printer, const std::string& name,

@@ -184,6 +184,128 @@ TEST(PrintJobPaper, CodeWhenListedElseUserSizeShortSideAcrossFlagsOnlyAdded) {
     }
 }
 
+// What a driver answers in place of the paper asked, and whether the job may go on.
+struct KeptCase {
+    const char* what;
+    const Envelope* env;
+    std::vector<std::uint16_t> papers;
+    std::vector<PaperExtent> sizes;
+    std::int16_t chosen_code; // 0: the driver keeps what it was handed
+    std::int16_t chosen_width, chosen_length;
+    const char* failure; // nullptr: printed
+};
+
+TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
+    const PaperExtent letter{2159, 2794}, env10{1047, 2413}, personal{920, 1651};
+    const KeptCase cases[] = {
+        {"code kept", &ENV10, {1, 20}, {letter, env10}, 0, 0, 0, nullptr},
+        {"user size kept", &ENV_PERSONAL, {1}, {letter}, 0, 0, 0, nullptr},
+        {"user size rounded within 1 mm", &ENV_PERSONAL, {1}, {letter}, 256, 911, 1661, nullptr},
+        {"listed paper of the same size",
+         &ENV_PERSONAL,
+         {1, 300},
+         {letter, personal},
+         300,
+         0,
+         0,
+         nullptr},
+        {"listed paper of the same size turned",
+         &ENV_PERSONAL,
+         {1, 301},
+         {letter, {1651, 920}},
+         301,
+         0,
+         0,
+         nullptr},
+        {"11 x 14 for the user size",
+         &ENV_PERSONAL,
+         {1, 256},
+         {letter, {2794, 3556}},
+         256,
+         2794,
+         3556,
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it chose paper "
+         "code 256 (11 x 14 in) instead."},
+        {"user size 1.1 mm off",
+         &ENV_PERSONAL,
+         {1},
+         {letter},
+         256,
+         920,
+         1662,
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it chose paper "
+         "code 256 (3.62 x 6.54 in) instead."},
+        {"letter for the #10 code",
+         &ENV10,
+         {1, 20},
+         {letter, env10},
+         1,
+         0,
+         0,
+         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
+         "code 1 (8.5 x 11 in) instead."},
+        {"listed paper 2 mm off",
+         &ENV10,
+         {20, 400},
+         {env10, {1047, 2433}},
+         400,
+         0,
+         0,
+         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
+         "code 400 (4.12 x 9.58 in) instead."},
+        {"a code it does not list",
+         &ENV10,
+         {20},
+         {env10},
+         77,
+         0,
+         0,
+         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
+         "code 77 (8.5 x 11 in) instead."},
+    };
+    for (const auto& c : cases) {
+        FakePrintApi api;
+        FakePrinter& p = api.add_printer("Office");
+        p.papers = c.papers;
+        p.paper_sizes = c.sizes;
+        if (c.chosen_code) {
+            p.driver_choice = [&c](DevMode& dm) {
+                dm.set_paper_size(c.chosen_code);
+                if (c.chosen_width)
+                    dm.set_paper_width(c.chosen_width);
+                if (c.chosen_length)
+                    dm.set_paper_length(c.chosen_length);
+            };
+        }
+        const auto failure = print_job(api, default_block(c.env->label), *c.env, "Office");
+        if (!c.failure) {
+            EXPECT_EQ(failure, std::nullopt) << c.what;
+            EXPECT_EQ(api.count("EndDoc"), 1u) << c.what;
+        } else {
+            EXPECT_EQ(failure, std::optional<std::string>(c.failure)) << c.what;
+            // Nothing reaches the queue, and the printer is closed again.
+            EXPECT_EQ(api.count("CreateDC"), 0u) << c.what;
+            EXPECT_EQ(api.count("StartDoc"), 0u) << c.what;
+        }
+        EXPECT_EQ(api.open_handles(), 0u) << c.what;
+        EXPECT_TRUE(api.misuse.empty()) << c.what;
+    }
+}
+
+TEST(PrintJobPaper, AnUnanswerablePaperListCountsAsAnotherPaper) {
+    FakePrintApi api;
+    FakePrinter& p = api.add_printer("Office");
+    p.papers = {20, 300};
+    p.paper_sizes = {{1047, 2413}, {1047, 2413}};
+    p.driver_choice = [](DevMode& dm) { dm.set_paper_size(300); };
+    api.fail("DeviceCapabilities", "The RPC server is unavailable.", 3); // the DC_PAPERSIZE ask
+    EXPECT_EQ(print_job(api, default_block(ENV10.label), ENV10, "Office"),
+              "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose "
+              "paper code 300 (8.5 x 11 in) instead.");
+    EXPECT_EQ(api.count("CreateDC"), 0u);
+    EXPECT_EQ(api.open_handles(), 0u);
+}
+
 struct FailureCase {
     std::string op;
     int nth;
@@ -391,10 +513,14 @@ TEST(PrintJobLeaks, AThousandJobsLeaveNoHandleBehind) {
         Block block = default_block(ENV10.label);
         if (job % 7 == 0)
             block.to_x = std::numeric_limits<double>::quiet_NaN();
-        failed += print_job(api, block, ENV10, job % 13 == 0 ? "Nowhere" : "Office").has_value();
+        const bool fails =
+            print_job(api, block, ENV10, job % 13 == 0 ? "Nowhere" : "Office").has_value();
+        // A planned failure, an unprintable position and an unknown printer each stop the job.
+        EXPECT_EQ(fails, !op.empty() || job % 7 == 0 || job % 13 == 0) << "job " << job;
+        failed += fails;
     }
-    EXPECT_GT(failed, 500u);
-    EXPECT_LT(failed, 1000u);
+    // Only the 66 multiples of 12 that are multiples of neither 7 nor 13 print.
+    EXPECT_EQ(failed, 934u);
     EXPECT_EQ(api.open_handles(), 0u);
     EXPECT_TRUE(api.misuse.empty()) << api.misuse.front();
 }

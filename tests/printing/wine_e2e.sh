@@ -179,6 +179,7 @@ make_queue() {  # NAME INSTANCE-LETTER PPD
 make_queue PosquillEnv10 a "$stock_ppd"
 make_queue PosquillPersonal b "$work/personal.ppd"
 make_queue PosquillMargins c "$work/margins.ppd"
+make_queue PosquillStock634 d "$stock_ppd"  # lists no 6-3/4 code; Wine has no user size
 
 # ---- Wine: a persistent wineserver of our own, so it is one known PID from start to end ----
 mkdir -p "$WINEPREFIX"
@@ -366,6 +367,15 @@ dpi=$(dpi_of "$work/margins.ppd"); dpi=${dpi:-300}
   expect_lines "$dpi" 14 4.2 2.0 "Margin Recipient" "2 Offset Lane" "Printable Area"; } \
   >"$work/margins.want"
 print_and_check PosquillMargins margins 297 684 "$label10"
+
+# ---- 3b: 6-3/4 on the stock PPD: the driver swaps the user size for another page ----
+run_print "$work/personal.json" PosquillStock634
+[ "$rc" -eq 1 ] && [ "$(echo "$out" | sed -n 1p)" = "Print failed:" ] &&
+  echo "$out" | sed -n 2p | grep -qF "envelope size $label634" ||
+  die "6-3/4 on the stock PPD: expected 'Print failed:' naming the envelope, got exit $rc: $out"
+say "6-3/4 on the stock PPD: $(echo "$out" | sed -n 2p)"
+[ -z "$(lpstat -W all -o PosquillStock634 2>/dev/null)" ] ||
+  die "6-3/4 on the stock PPD reached the queue: $(lpstat -W all -o PosquillStock634)"
 
 # ---- 4: a printer that does not exist, and no printer at all ----
 run_print "$work/env10.json" "Posquill No Such Printer"
