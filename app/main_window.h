@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "address_box.h"
 #include "block.h"
 #include "form.h"
 #include "print_hooks.h"
@@ -14,7 +15,6 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace posquill {
 
@@ -44,8 +44,8 @@ class MainWindow : public QWidget {
     TextVar printer_var, env_var, font_var;
     TextVar from_size_var, from_x_var, from_y_var, to_size_var, to_x_var, to_y_var;
     TextVar status_var;
-    QPlainTextEdit* txt_from = nullptr;
-    QPlainTextEdit* txt_to = nullptr;
+    AddressBox* txt_from = nullptr;
+    AddressBox* txt_to = nullptr;
     PreviewCanvas* canvas = nullptr;
 
   protected:
@@ -62,7 +62,7 @@ class MainWindow : public QWidget {
     QLabel* lbl(QWidget* parent, const QString& text, int row, int col);
     QLineEdit* e(QWidget* parent, TextVar& var, int row, int col, int width);
 
-    Form read_form() const;
+    Form read_fields() const;
     void write_form(const Form& form);
     void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
 

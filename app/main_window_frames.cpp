@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "address_box.h"
 #include "grid_place.h"
 #include "main_window.h"
 #include "preview_canvas.h"
@@ -22,8 +23,8 @@ QLabel* heading(QWidget* parent, const QString& text) {
     return label;
 }
 
-QPlainTextEdit* address_box(QWidget* parent, const char* name) {
-    auto* box = new QPlainTextEdit(parent);
+AddressBox* address_box(QWidget* parent, const char* name) {
+    auto* box = new AddressBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setStyleSheet(text_box_sheet());
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,7 +58,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     struct Address {
         const char* title;
         const char* box_name;
-        QPlainTextEdit** box;
+        AddressBox** box;
         TextVar *size, *x, *y;
         const char* names[3];
         int row;
