@@ -1,7 +1,10 @@
 // The address box: verbatim give-back of a pushed text and a wrap mode that stays linear.
 #include "address_box.h"
 
+#include "style.h"
+
 #include <QMimeData>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -72,6 +75,29 @@ void AddressBox::insertFromMimeData(const QMimeData* source) {
 void AddressBox::keyReleaseEvent(QKeyEvent* event) {
     wrap_anywhere_from(textCursor().block().length());
     QPlainTextEdit::keyReleaseEvent(event);
+}
+
+} // namespace posquill
+
+namespace posquill {
+
+// The ring lies in the document margin, clear of the text.
+void AddressBox::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(viewport());
+        draw_focus_ring(painter, viewport()->rect());
+    }
+}
+
+void AddressBox::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void AddressBox::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace posquill

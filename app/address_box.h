@@ -26,6 +26,9 @@ class AddressBox : public QPlainTextEdit {
   protected:
     void insertFromMimeData(const QMimeData* source) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     // Switches to wrapping anywhere once a line is this long; only a push switches back.

@@ -52,6 +52,7 @@ class MainWindow : public QWidget {
     // Every error dialog goes through here, so tests can watch without a modal loop.
     virtual void show_error(const QString& title, const QString& message);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void build_gui();
@@ -73,6 +74,7 @@ class MainWindow : public QWidget {
     QComboBox* cb_env_ = nullptr;
     QComboBox* cb_font_ = nullptr;
     QList<QLineEdit*> entries_;
+    bool opened_ = false;
 };
 
 } // namespace posquill
