@@ -113,9 +113,18 @@ std::string format_position(double inches) {
     return two_decimals(inches);
 }
 
+void gather_text(const std::string& shown, std::string& stored) {
+    if (stored != shown)
+        stored = shown;
+}
+
 void gather_form(const Form& form, Block& block) {
-    block.from_text = form.from_text;
-    block.to_text = form.to_text;
+    gather_text(form.from_text, block.from_text);
+    gather_text(form.to_text, block.to_text);
+    gather_fields(form, block);
+}
+
+void gather_fields(const Form& form, Block& block) {
     block.font = form.font;
     if (auto v = parse_size(form.from_size))
         block.from_size = *v;

@@ -43,6 +43,11 @@ std::string format_position(double inches);
 // Form to block: texts and font first, then the six numbers; a field that does not parse
 // leaves that field of the block as it was and the rest are still taken.
 void gather_form(const Form& form, Block& block);
+// The same for the font and the six numbers only, the texts left as they are.
+void gather_fields(const Form& form, Block& block);
+// Stores an address text; a text equal to the stored one is not copied again, and a
+// changed one reuses the stored one's memory where it fits.
+void gather_text(const std::string& shown, std::string& stored);
 
 // Block to form: sizes in their plain text, positions with two decimals.
 Form push_form(const Block& block);

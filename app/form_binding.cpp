@@ -1,33 +1,8 @@
 // Copying between the form's controls and the current layout block.
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
-
+#include "address_box.h"
 #include "main_window.h"
 
 namespace posquill {
-
-namespace {
-
-// The box's text with every character kept: the document's plain-text export would turn
-// no-break spaces into blanks. Blocks are the lines, joined by line feeds; Shift+Return
-// breaks a line inside a block with a line separator, which is a line break too.
-std::string box_text(const QPlainTextEdit* box) {
-    QString text;
-    for (QTextBlock b = box->document()->begin(); b.isValid(); b = b.next()) {
-        if (b != box->document()->begin())
-            text += QLatin1Char('\n');
-        text += b.text();
-    }
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text.toStdString();
-}
-
-void set_box_text(QPlainTextEdit* box, const std::string& text) {
-    box->setPlainText(QString::fromStdString(text));
-}
-
-} // namespace
 
 Block& MainWindow::current_block() {
     if (Block* b = settings_.block(env_var.str()))
@@ -37,10 +12,9 @@ Block& MainWindow::current_block() {
     return *settings_.block(ENVELOPES[0].label);
 }
 
-Form MainWindow::read_form() const {
+// The font and the six number fields; the texts stay in their boxes.
+Form MainWindow::read_fields() const {
     Form f;
-    f.from_text = box_text(txt_from);
-    f.to_text = box_text(txt_to);
     f.font = font_var.str();
     f.from_size = from_size_var.str();
     f.from_x = from_x_var.str();
@@ -52,8 +26,8 @@ Form MainWindow::read_form() const {
 }
 
 void MainWindow::write_form(const Form& f) {
-    set_box_text(txt_from, f.from_text);
-    set_box_text(txt_to, f.to_text);
+    txt_from->push_text(f.from_text);
+    txt_to->push_text(f.to_text);
     font_var.set(QString::fromStdString(f.font));
     from_size_var.set(QString::fromStdString(f.from_size));
     from_x_var.set(QString::fromStdString(f.from_x));
@@ -64,7 +38,10 @@ void MainWindow::write_form(const Form& f) {
 }
 
 void MainWindow::gather_block() {
-    gather_form(read_form(), current_block());
+    Block& block = current_block();
+    gather_text(txt_from->gathered_text(), block.from_text);
+    gather_text(txt_to->gathered_text(), block.to_text);
+    gather_fields(read_fields(), block);
 }
 
 void MainWindow::push_block() {

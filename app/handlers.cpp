@@ -56,7 +56,7 @@ void MainWindow::draw_preview() {
             break;
     }
     if (sizeHint() != hint_before)
-        adjustSize();
+        resize(sizeHint());
 }
 
 void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,

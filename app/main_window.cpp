@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <limits>
+
 #include "default_printer.h"
 #include "grid_place.h"
 #include "preview_canvas.h"
@@ -33,6 +35,8 @@ QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {
     if (editable) {
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);
+        // Names of any length are kept whole (a line edit's default cap is 32767).
+        box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
     }
     apply_combo_look(box);
@@ -78,6 +82,9 @@ void MainWindow::build_gui() {
     use_flat_look();
 
     auto* grid = make_grid(this, 3, 2);
+    // The window opens at its content's size but may be made smaller than it (a small
+    // screen); the content then stays at the top left and is cut at the far edges.
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
     build_top(grid);
     build_left(grid);
     build_right(grid);
@@ -87,6 +94,8 @@ void MainWindow::build_gui() {
     status->setTextFormat(Qt::PlainText);
     status->setStyleSheet(status_sheet());
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The sheet's padding is the whole indent; a framed label would add its own.
+    status->setIndent(0);
     // A long printer name in the status line is cut off rather than widening the window.
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_var = TextVar(status);
@@ -94,6 +103,17 @@ void MainWindow::build_gui() {
 
     push_block();
     draw_preview();
+}
+
+// No minimum size is set, so the window opens at its content's size only by being
+// given it, once its controls are polished and laid out.
+void MainWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!opened_) {
+        opened_ = true;
+        layout()->activate();
+        resize(sizeHint());
+    }
 }
 
 void MainWindow::set_icon() {
@@ -123,6 +143,7 @@ QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) 
 
 QLineEdit* MainWindow::e(QWidget* parent, TextVar& var, int row, int col, int width) {
     auto* entry = new QLineEdit(parent);
+    entry->setMaxLength(std::numeric_limits<int>::max());
     entry->setStyleSheet(entry_sheet());
     set_width_chars(entry, width);
     var = TextVar(entry);

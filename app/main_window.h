@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "address_box.h"
 #include "block.h"
 #include "form.h"
 #include "print_hooks.h"
@@ -14,7 +15,6 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace posquill {
 
@@ -44,14 +44,15 @@ class MainWindow : public QWidget {
     TextVar printer_var, env_var, font_var;
     TextVar from_size_var, from_x_var, from_y_var, to_size_var, to_x_var, to_y_var;
     TextVar status_var;
-    QPlainTextEdit* txt_from = nullptr;
-    QPlainTextEdit* txt_to = nullptr;
+    AddressBox* txt_from = nullptr;
+    AddressBox* txt_to = nullptr;
     PreviewCanvas* canvas = nullptr;
 
   protected:
     // Every error dialog goes through here, so tests can watch without a modal loop.
     virtual void show_error(const QString& title, const QString& message);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void build_gui();
@@ -62,7 +63,7 @@ class MainWindow : public QWidget {
     QLabel* lbl(QWidget* parent, const QString& text, int row, int col);
     QLineEdit* e(QWidget* parent, TextVar& var, int row, int col, int width);
 
-    Form read_form() const;
+    Form read_fields() const;
     void write_form(const Form& form);
     void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
 
@@ -73,6 +74,7 @@ class MainWindow : public QWidget {
     QComboBox* cb_env_ = nullptr;
     QComboBox* cb_font_ = nullptr;
     QList<QLineEdit*> entries_;
+    bool opened_ = false;
 };
 
 } // namespace posquill

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "address_box.h"
 #include "grid_place.h"
 #include "main_window.h"
 #include "preview_canvas.h"
@@ -22,8 +23,8 @@ QLabel* heading(QWidget* parent, const QString& text) {
     return label;
 }
 
-QPlainTextEdit* address_box(QWidget* parent, const char* name) {
-    auto* box = new QPlainTextEdit(parent);
+AddressBox* address_box(QWidget* parent, const char* name) {
+    auto* box = new AddressBox(parent);
     box->setObjectName(QLatin1String(name));
     box->setStyleSheet(text_box_sheet());
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,6 +43,11 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& sheet) 
     return b;
 }
 
+// The rows spanning the whole frame reach into the empty stretch column after the six
+// field columns, so a row wider than the fields (the loading note) leaves its surplus
+// there instead of spreading it over the gaps between labels and entries.
+constexpr int WIDE = 7;
+
 constexpr const char* LOADING_NOTE =
     "Brother HL-L2370DW: load one envelope in the front manual feed slot,\n"
     "print side UP, top (return-address) edge feeding in first / on the left.\n"
@@ -57,7 +63,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     struct Address {
         const char* title;
         const char* box_name;
-        QPlainTextEdit** box;
+        AddressBox** box;
         TextVar *size, *x, *y;
         const char* names[3];
         int row;
@@ -84,9 +90,9 @@ void MainWindow::build_left(QGridLayout* root_grid) {
          {0, 12, 0, 0}},
     };
     for (const Address& a : addresses) {
-        place(grid, heading(left, QLatin1String(a.title)), a.row, 0, 6, LEFT, a.heading_margins);
+        place(grid, heading(left, QLatin1String(a.title)), a.row, 0, WIDE, LEFT, a.heading_margins);
         *a.box = address_box(left, a.box_name);
-        place(grid, *a.box, a.row + 1, 0, 6, LEFT, {0, 2, 0, 2});
+        place(grid, *a.box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
         (*a.box)->installEventFilter(this); // any key released in it redraws
 
         lbl(left, QStringLiteral("Size (pt):"), a.row + 2, 0);
@@ -99,7 +105,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
 
     auto* btns = new QWidget(left);
     auto* btn_grid = make_grid(btns, 1, 2);
-    place(grid, btns, 6, 0, 6, LEFT, {0, 16, 0, 4});
+    place(grid, btns, 6, 0, WIDE, LEFT, {0, 16, 0, 4});
     auto* save = button(btns, QStringLiteral("Save Settings"), save_button_sheet());
     save->setObjectName(QStringLiteral("save_button"));
     place(btn_grid, save, 0, 0, 1, CENTRED, {0, 0, 8, 0});
@@ -115,7 +121,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     note->setStyleSheet(label_sheet());
     note->setFont(loading_note_font());
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(grid, note, 7, 0, 6, LEFT, {0, 10, 0, 0});
+    place(grid, note, 7, 0, WIDE, LEFT, {0, 10, 0, 0});
 }
 
 void MainWindow::build_right(QGridLayout* root_grid) {

@@ -22,8 +22,10 @@ QString heading_sheet() {
     return QStringLiteral("QLabel { background: %1; color: %2; }").arg(BG, FG);
 }
 QString entry_sheet() {
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 1px; }")
-        .arg(FIELD_BG, FG);
+    // The focus ring takes the place of the padding, so the text does not move.
+    return QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 1px; }"
+                          " QLineEdit:focus { border: 1px solid %3; padding: 0px; }")
+        .arg(FIELD_BG, FG, FOCUS_RING);
 }
 QString text_box_sheet() {
     return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }")
@@ -31,13 +33,15 @@ QString text_box_sheet() {
 }
 QString save_button_sheet() {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                          " padding: 4px 12px; }")
-        .arg(SAVE_BG, FG);
+                          " padding: 4px 12px; }"
+                          " QPushButton:focus { border: 1px solid %3; padding: 3px 11px; }")
+        .arg(SAVE_BG, FG, FOCUS_RING);
 }
 QString print_button_sheet() {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                          " padding: 4px 16px; }")
-        .arg(PRINT_BG, PRINT_FG);
+                          " padding: 4px 16px; }"
+                          " QPushButton:focus { border: 1px solid %3; padding: 3px 15px; }")
+        .arg(PRINT_BG, PRINT_FG, FOCUS_RING);
 }
 QString status_sheet() {
     return QStringLiteral("QLabel { background: %1; color: %2; padding: 0px 8px; }")
@@ -68,9 +72,25 @@ class FlatComboStyle : public QProxyStyle {
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
+    // The built-in focus frame takes the highlight colour, which is nearly the field's
+    // own; the ring is drawn over the box's edge instead.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        if (control == CC_ComboBox && (option->state & State_HasFocus))
+            draw_focus_ring(*painter, option->rect);
+    }
 };
 
 } // namespace
+
+void draw_focus_ring(QPainter& painter, const QRect& rect) {
+    painter.save();
+    painter.setPen(QColor(FOCUS_RING));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
 
 void use_flat_look() {
     if (dynamic_cast<FlatComboStyle*>(QApplication::style()))

@@ -5,6 +5,8 @@
 #include <QString>
 
 class QComboBox;
+class QPainter;
+class QRect;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -22,6 +24,8 @@ inline constexpr const char* SAVE_BG = "#404040";
 inline constexpr const char* PRINT_BG = "#2d6a2d";
 inline constexpr const char* PRINT_FG = "#ffffff";
 inline constexpr const char* STATUS_BG = "#181818";
+// The one-pixel ring around whichever control has the keyboard focus.
+inline constexpr const char* FOCUS_RING = "#5b9bd5";
 
 // Sheets for one widget each; a sheet set on the whole window would also reach the
 // line edits inside the editable combo boxes.
@@ -35,6 +39,9 @@ QString status_sheet();
 
 QFont heading_font();      // "Segoe UI" 9 point bold, or the system's stand-in
 QFont loading_note_font(); // "Segoe UI" 8 point
+
+// The focus ring along the inside of `rect`.
+void draw_focus_ring(QPainter& painter, const QRect& rect);
 
 // Switches the application to the flat built-in look where that style exists; silently
 // keeps the current one otherwise.

@@ -32,10 +32,16 @@ class TextVar {
     std::string str() const { return get().toStdString(); }
 
     void set(const QString& text) const {
+        // A text too long for its field shows its beginning, not its end; a short one
+        // keeps the cursor at its end, where typing continues it.
         if (entry_) {
             entry_->setText(text);
+            const int room = entry_->contentsRect().width() - 4; // the line edit's own margins
+            if (entry_->fontMetrics().horizontalAdvance(text) > room)
+                entry_->setCursorPosition(0);
         } else if (box_ && box_->isEditable()) {
             box_->setEditText(text);
+            box_->lineEdit()->setCursorPosition(0);
         } else if (box_) {
             // A read-only box can only show one of its own items.
             if (const int i = box_->findText(text, Qt::MatchExactly); i >= 0)

@@ -45,9 +45,17 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
 }
 
 void PreviewCanvas::draw(const Block& block, const Envelope& env) {
-    pic_ = preview_picture(block, env);
-    from_lines_ = split_lines(pic_->from.text);
-    to_lines_ = split_lines(pic_->to.text);
+    // Lines are split again only for a text that changed: a huge address costs a
+    // comparison per redraw, not a copy.
+    const bool from_changed = !pic_ || pic_->from.text != block.from_text;
+    const bool to_changed = !pic_ || pic_->to.text != block.to_text;
+    if (!pic_)
+        pic_.emplace();
+    update_picture(*pic_, block, env);
+    if (from_changed)
+        from_lines_ = split_lines(pic_->from.text);
+    if (to_changed)
+        to_lines_ = split_lines(pic_->to.text);
     from_font_.emplace(pic_->from, this);
     to_font_.emplace(pic_->to, this);
     setFixedSize(pic_->width, pic_->height);

@@ -18,18 +18,19 @@ int whole_pixels(double inches) {
     return static_cast<int>(std::min(px, 100000.0));
 }
 
-TextItem address(std::string_view tag, const std::string& text, const Number& size, const Number& x,
-                 const Number& y, const std::string& family) {
-    TextItem item;
+// A text equal to the one already held is not copied again, so a redraw of a huge
+// address that did not change costs no copy.
+void address(TextItem& item, std::string_view tag, const std::string& text, const Number& size,
+             const Number& x, const Number& y, const std::string& family) {
     item.x = MARGIN + to_double(x) * SCALE;
     item.y = MARGIN + to_double(y) * SCALE;
-    item.text = text;
+    if (item.text != text)
+        item.text = text;
     item.family = family;
     item.point_size =
         static_cast<int>(std::min<std::int64_t>(preview_font_size(size), MAX_DRAWN_FONT_SIZE));
     item.colour = ENV_TEXT;
     item.tag = tag;
-    return item;
 }
 
 } // namespace
@@ -45,10 +46,15 @@ std::int64_t preview_font_size(const Number& size) {
 }
 
 Picture preview_picture(const Block& block, const Envelope& env) {
+    Picture pic;
+    update_picture(pic, block, env);
+    return pic;
+}
+
+void update_picture(Picture& pic, const Block& block, const Envelope& env) {
     const int cw = whole_pixels(env.w_in);
     const int ch = whole_pixels(env.h_in);
 
-    Picture pic;
     pic.width = cw + 2 * MARGIN;
     pic.height = ch + 2 * MARGIN;
     pic.envelope = RectItem{
@@ -56,10 +62,9 @@ Picture preview_picture(const Block& block, const Envelope& env) {
     // The stamp box keeps its pixel size whatever the scale.
     pic.stamp = RectItem{
         double(MARGIN + cw - 40), 15, double(MARGIN + cw - 8), 50, {}, STAMP_OUTLINE, 1, 3, 2};
-    pic.from =
-        address("from", block.from_text, block.from_size, block.from_x, block.from_y, block.font);
-    pic.to = address("to", block.to_text, block.to_size, block.to_x, block.to_y, block.font);
-    return pic;
+    address(pic.from, "from", block.from_text, block.from_size, block.from_x, block.from_y,
+            block.font);
+    address(pic.to, "to", block.to_text, block.to_size, block.to_x, block.to_y, block.font);
 }
 
 } // namespace posquill

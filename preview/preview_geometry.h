@@ -58,5 +58,7 @@ std::int64_t preview_font_size(const Number& size);
 
 // The picture for a block on an envelope.
 Picture preview_picture(const Block& block, const Envelope& env);
+// Makes `pic` that picture, keeping the memory of its address texts where they stay.
+void update_picture(Picture& pic, const Block& block, const Envelope& env);
 
 } // namespace posquill

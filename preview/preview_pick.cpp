@@ -60,7 +60,6 @@ double rect_distance(const RectItem& r, double px, double py) {
 double text_distance(const TextItem& t, const std::vector<std::string_view>& lines,
                      const LineMeasure& m, double px, double py, double limit) {
     const double spacing = m.line_spacing();
-    const double height = m.line_height();
     if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(px) || !std::isfinite(py) ||
         !(spacing > 0) || !std::isfinite(spacing) || lines.empty())
         return INF;
@@ -74,7 +73,7 @@ double text_distance(const TextItem& t, const std::vector<std::string_view>& lin
     double best = INF;
     auto visit = [&](std::size_t i) {
         const double top = t.y + static_cast<double>(i) * spacing;
-        const double dv = gap(py, top, top + height);
+        const double dv = gap(py, top, top + spacing);
         if (dv > std::min(best, limit))
             return false;
         const double w = m.visible_width(lines[i]);

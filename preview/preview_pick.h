@@ -14,10 +14,9 @@ namespace posquill {
 class LineMeasure {
   public:
     virtual ~LineMeasure() = default;
-    // Distance from one line's top to the next one's.
+    // Distance from one line's top to the next one's, and the height of a line's box:
+    // the lines' boxes meet, so a press between two lines still hits one of them.
     virtual double line_spacing() const = 0;
-    // Height of one line's box.
-    virtual double line_height() const = 0;
     // Width from the line's left end to the far side of its last visible character;
     // 0 when nothing in it is visible (empty, or only blanks).
     virtual double visible_width(std::string_view line) const = 0;

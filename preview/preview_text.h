@@ -27,7 +27,7 @@ class FontLines : public LineMeasure {
 
     const QFont& font() const { return font_; }
     double line_spacing() const override { return metrics_.lineSpacing(); }
-    double line_height() const override { return metrics_.height(); }
+    double line_height() const { return metrics_.height(); }
     double visible_width(std::string_view line) const override;
 
     // Draws the lines of `item` that meet `area` (canvas pixels), each left-aligned at the

@@ -10,11 +10,10 @@
 namespace posquill {
 namespace {
 
-// Every character 8 pixels wide; lines 16 high, one every 20 pixels.
+// Every character 8 pixels wide; a line every 20 pixels.
 class FakeMeasure : public LineMeasure {
   public:
     double line_spacing() const override { return 20; }
-    double line_height() const override { return 16; }
     double visible_width(std::string_view line) const override {
         ++calls;
         const auto end = line.find_last_not_of(" \t");
@@ -44,7 +43,7 @@ TEST(SplitLines, OnlyLineFeedsSeparate) {
 
 TEST_F(PickFixture, PressPoints) {
     // From at (32.5, 32.5): "Your Name" 72 wide, "123 Main St" 88, "Fernhollow, ST 00000" 160;
-    // lines at y 32.5-48.5, 52.5-68.5, 72.5-88.5.
+    // line boxes at y 32.5-52.5, 52.5-72.5, 72.5-92.5, one line spacing high each.
     // To at (361, 172): "Recipient Name" 112 wide.
     struct Case {
         double x, y;
@@ -55,7 +54,10 @@ TEST_F(PickFixture, PressPoints) {
         {40, 40, ItemId::from, "on the first From line"},
         {100, 60, ItemId::from, "on the second, longer line"},
         {110, 40, ItemId::envelope, "right of the first line's last character"},
-        {40, 50, ItemId::envelope, "in the gap between two lines"},
+        {40, 50, ItemId::from, "below a line's glyphs, above the next line"},
+        {40, 52.5, ItemId::from, "where two lines' boxes meet"},
+        {40, 92, ItemId::from, "at the foot of the last line's box"},
+        {40, 93, ItemId::envelope, "below the last line's box"},
         {370, 180, ItemId::to, "on the To address"},
         {825, 30, ItemId::stamp, "on the stamp box's left side"},
         {840, 15, ItemId::stamp, "on the stamp box's top"},
@@ -76,7 +78,7 @@ TEST_F(PickFixture, OverlapPicksTheTopmostTo) {
 }
 
 TEST_F(PickFixture, EmptyMiddleLineCoversNothing) {
-    block.from_text = "Line one\n\nLine three"; // middle line's box would be 52.5-68.5
+    block.from_text = "Line one\n\nLine three"; // middle line's box would be 52.5-72.5
     EXPECT_EQ(pick(40, 60), ItemId::envelope);
     EXPECT_EQ(pick(40, 80), ItemId::from);
 }
@@ -97,6 +99,16 @@ TEST_F(PickFixture, OutsideTheEnvelopeTheNearerItemWins) {
     EXPECT_EQ(pick(0, 195), ItemId::from);     // 8 against 9
     block.from_x = -0.95;                      // line -75.5..-3.5
     EXPECT_EQ(pick(2, 195), ItemId::from);     // 5.5 against 7
+}
+
+// The envelope's 2-pixel outline is centred on its edge at x 10, so it covers x 9 to 11.
+TEST_F(PickFixture, TheOutlineCountsAsTheEnvelope) {
+    block.from_text = "abc";  // 24 wide
+    block.from_y = 1.0;       // line 100..120
+    block.from_x = -25.5 / 90; // anchor at -15.5: the line ends at x 8.5
+    EXPECT_EQ(pick(9, 110), ItemId::envelope);  // on the outline, half a pixel off the line
+    EXPECT_EQ(pick(8.5, 110), ItemId::from);    // on the line's end, half off the outline
+    EXPECT_EQ(pick(8, 110), ItemId::from);
 }
 
 TEST_F(PickFixture, ManyLinesCostOnlyTheNearOnes) {

@@ -1,0 +1,237 @@
+// Small screens, keyboard use, the field layout, and texts kept whole: no minimum size,
+// Tab out of the address boxes, a visible focus on every control, long values showing
+// their beginning, unedited addresses given back byte for byte, names of any length.
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+
+#include <fstream>
+#include <sstream>
+
+#include "style.h"
+#include "window_fixture.h"
+
+using namespace posquill;
+using namespace posquill::testing;
+
+namespace {
+const std::string TEN = "#10 (9.5 x 4.125)";
+const std::string SMALL = "6-3/4 (6.5 x 3.625)";
+
+// How many pixels of `colour` lie on the widget's outermost one-pixel ring.
+int ring_pixels(QWidget* w, const QColor& colour) {
+    const QImage img = w->grab().toImage();
+    int n = 0;
+    for (int x = 0; x < img.width(); ++x)
+        for (int y : {0, img.height() - 1})
+            n += QColor(img.pixel(x, y)) == colour;
+    return n;
+}
+} // namespace
+
+class WindowAccessTest : public WindowTestBase {
+    Q_OBJECT
+
+    CountingWindow* open() { return open_window(true, true); }
+    template <class T> T* child(const char* name) { return w_->findChild<T*>(QLatin1String(name)); }
+
+  private slots:
+    void init() {
+        QVERIFY(start_fresh());
+        settings_ = DEFAULTS();
+    }
+    void cleanup() { QVERIFY(close_window()); }
+
+    void windowOpensAtItsContentAndShrinks() {
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->size(), w->sizeHint());
+        QCOMPARE(w->minimumSize(), QSize(0, 0));
+        w->resize(1024, 400);
+        QTRY_COMPARE(w->size(), QSize(1024, 400));
+        w->resize(300, 200);
+        QTRY_COMPARE(w->size(), QSize(300, 200));
+    }
+
+    void tabMovesTheFocusOutOfAnAddressBox() {
+        auto* w = open();
+        QVERIFY(w);
+        const std::string before = settings_.block(TEN)->from_text;
+        w->txt_from->setFocus();
+        QTRY_VERIFY(w->txt_from->hasFocus());
+        QTest::keyClick(w->txt_from, Qt::Key_Tab);
+        QTRY_VERIFY(!w->txt_from->hasFocus());
+        QVERIFY(!w->txt_from->toPlainText().contains(QLatin1Char('\t')));
+        w->txt_to->setFocus();
+        QTRY_VERIFY(w->txt_to->hasFocus());
+        QTest::keyClick(w->txt_to, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(!w->txt_to->hasFocus());
+        QVERIFY(!w->txt_to->toPlainText().contains(QLatin1Char('\t')));
+        QCOMPARE(settings_.block(TEN)->from_text, before);
+    }
+
+    // Each kind of control draws the focus ring while it has the focus, and only then.
+    void everyControlShowsItsFocus_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"cb_printer", "cb_env", "cb_font", "txt_from", "from_x",
+                                 "save_button", "print_button"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void everyControlShowsItsFocus() {
+        QFETCH(QString, name);
+        fake_.printers = {"HL-L2370DW"};
+        auto* w = open();
+        QVERIFY(w);
+        auto* control = w->findChild<QWidget*>(name);
+        QVERIFY(control);
+        // The address box draws its ring on the part that shows the text.
+        QWidget* painted = control == w->txt_from ? w->txt_from->viewport() : control;
+        const QColor ring(FOCUS_RING);
+        w->txt_to->setFocus();
+        QTRY_VERIFY(w->txt_to->hasFocus());
+        QCOMPARE(ring_pixels(painted, ring), 0);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(control->hasFocus());
+        QTRY_VERIFY2(ring_pixels(painted, ring) > painted->width(), qPrintable(name));
+    }
+
+    void longValuesShowTheirBeginning() {
+        settings_.printer = "Brother HL-L2370DW series on the second floor, next to the kitchen";
+        settings_.block(TEN)->from_x = -12345.5;
+        settings_.block(TEN)->to_y = -1e308;
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(child<QComboBox>("cb_printer")->lineEdit()->cursorPosition(), 0);
+        for (const char* name : {"from_x", "to_y"}) {
+            auto* entry = child<QLineEdit>(name);
+            QVERIFY(entry->text().startsWith(QLatin1Char('-')));
+            // The minus sign is on screen: the field is scrolled to its start.
+            QCOMPARE(entry->cursorPosition(), 0);
+        }
+        // A value that fits keeps the cursor at its end, where typing continues it.
+        QCOMPARE(child<QLineEdit>("from_y")->cursorPosition(), 4);
+    }
+
+    // Qt adds an indent of its own to a framed label; the status text starts 8 pixels in.
+    void statusTextStartsEightPixelsIn() {
+        auto* w = open();
+        QVERIFY(w);
+        auto* status = child<QLabel>("status");
+        w->status_var.set(QStringLiteral("IIII"));
+        const QImage img = status->grab().toImage();
+        int first = -1;
+        for (int x = 0; x < img.width() && first < 0; ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (QColor(img.pixel(x, y)) != QColor(STATUS_BG)) {
+                    first = x;
+                    break;
+                }
+        QVERIFY2(first >= 8 && first <= 9, qPrintable(QString::number(first)));
+    }
+
+    // Each field label sits as close to its entry as "Size (pt):" does.
+    void labelsSitNextToTheirEntries() {
+        auto* w = open();
+        QVERIFY(w);
+        for (const char* prefix : {"from", "to"}) {
+            QList<int> gaps;
+            for (const char* field : {"_size", "_x", "_y"}) {
+                auto* entry = child<QLineEdit>((std::string(prefix) + field).c_str());
+                QLabel* label = nullptr;
+                for (QLabel* l : w->findChildren<QLabel*>()) {
+                    const QPoint at = l->mapTo(w, QPoint());
+                    const QPoint e = entry->mapTo(w, QPoint());
+                    if (at.x() < e.x() && qAbs(at.y() + l->height() / 2 - e.y() - entry->height() / 2) < 4 &&
+                        (!label || at.x() > label->mapTo(w, QPoint()).x()))
+                        label = l;
+                }
+                QVERIFY(label);
+                const int text_end =
+                    label->mapTo(w, QPoint()).x() +
+                    label->fontMetrics().horizontalAdvance(label->text());
+                gaps << entry->mapTo(w, QPoint()).x() - text_end;
+            }
+            QCOMPARE(gaps[1], gaps[0]);
+            QCOMPARE(gaps[2], gaps[0]);
+            QVERIFY2(gaps[0] <= 12, qPrintable(QString::number(gaps[0])));
+        }
+    }
+
+    // An address the user did not edit is gathered and saved exactly as it was loaded.
+    void uneditedAddressesAreKeptVerbatim() {
+        const std::string odd = "A\r\nB\rC\xe2\x80\xa8" "D\xe2\x80\xa9" "E";
+        const std::string frames = "x\xef\xb7\x90y\xef\xb7\x91z";
+        settings_.block(TEN)->from_text = odd;
+        settings_.block(TEN)->to_text = frames;
+        auto* w = open();
+        QVERIFY(w);
+        // Keys that change nothing still redraw, and gather.
+        w->txt_from->setFocus();
+        QTRY_VERIFY(w->txt_from->hasFocus());
+        QTest::keyClick(w->txt_from, Qt::Key_Right);
+        QTest::mouseClick(child<QPushButton>("save_button"), Qt::LeftButton);
+        QVERIFY(w->errors.empty());
+        Settings saved = load_settings(settings_file(home()));
+        QCOMPARE(saved.block(TEN)->from_text, odd);
+        QCOMPARE(saved.block(TEN)->to_text, frames);
+
+        // An edit gathers what the box shows; undoing it gives back the loaded text.
+        QTest::keyClick(w->txt_from, Qt::Key_Z);
+        QCOMPARE(settings_.block(TEN)->from_text.find('\r'), std::string::npos);
+        QTest::keyClick(w->txt_from, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(settings_.block(TEN)->from_text, odd);
+    }
+
+    void namesHaveNoLengthCap() {
+        const std::string font(40000, 'f');
+        const std::string printer(40000, 'p');
+        settings_.block(TEN)->font = font;
+        settings_.printer = printer;
+        auto* w = open();
+        QVERIFY(w);
+        QTest::mouseClick(child<QPushButton>("save_button"), Qt::LeftButton);
+        QVERIFY(w->errors.empty());
+        const Settings saved = load_settings(settings_file(home()));
+        QCOMPARE(saved.block(TEN)->font.size(), font.size());
+        QCOMPARE(saved.printer.size(), printer.size());
+        // Typing past the old cap keeps every character too.
+        QLineEdit* edit = child<QComboBox>("cb_font")->lineEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        edit->end(false);
+        QTest::keyClicks(edit, "gg");
+        QCOMPARE(edit->text().size(), 40002);
+    }
+
+    // A long line without a blank wraps at any character, which keeps the layout linear;
+    // ordinary text still wraps at word boundaries, as the box always showed it.
+    void longLinesWrapAnywhereOrdinaryTextAtWords() {
+        settings_.block(TEN)->from_text = std::string(100000, 'a');
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->txt_from->wordWrapMode(), QTextOption::WrapAnywhere);
+        QCOMPARE(w->txt_to->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(settings_.block(TEN)->from_text, std::string(100000, 'a'));
+
+        // A paste of a long line switches before the text is laid out.
+        QMimeData paste;
+        paste.setText(QString(300000, QLatin1Char('b')));
+        w->txt_to->setFocus();
+        QTRY_VERIFY(w->txt_to->hasFocus());
+        QApplication::clipboard()->setMimeData(new QMimeData);
+        QApplication::clipboard()->setText(paste.text());
+        QTest::keyClick(w->txt_to, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->txt_to->wordWrapMode(), QTextOption::WrapAnywhere);
+        QVERIFY(settings_.block(TEN)->to_text.find(std::string(300000, 'b')) != std::string::npos);
+
+        // The other size's ordinary text is wrapped at words again.
+        pick(w->findChild<QComboBox*>("cb_env"), 1);
+        QCOMPARE(w->txt_from->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+};
+
+QTEST_MAIN(WindowAccessTest)
+#include "window_access_test.moc"
