@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -118,6 +119,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::set_icon() {
     const QString path = QString::fromStdU16String(icon_path(home_).u16string());
+    // Without a file there is nothing to read; asking the image reader anyway loads every
+    // image format plugin, which costs start-up time and memory.
+    if (!QFileInfo(path).isFile())
+        return;
     QImageReader reader(path);
     QIcon icon;
     // An .ico holds several sizes; take each one that reads.

@@ -1,10 +1,13 @@
 // Benchmarks of the preview: a redraw as a key release triggers it, a drag step, and the
-// cost of painting an empty canvas for comparison.
+// cost of painting an empty canvas for comparison. Those painting into an image paint the
+// whole canvas; the "shown" and "in_window" ones paint through the offscreen window
+// system, only what the canvas asked to update.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -76,9 +79,11 @@ BENCHMARK(BM_drag_step_and_paint);
 
 // Edge inputs: ten thousand lines (only the few that show are laid out) and a size of
 // two billion points (drawn at the largest drawn size).
-void BM_redraw_extreme(benchmark::State& state) {
+enum class Extreme { ten_thousand_lines, huge_font };
+
+void BM_redraw_extreme(benchmark::State& state, Extreme kind) {
     Block block = default_block(ten().label);
-    if (state.range(0) == 0) {
+    if (kind == Extreme::ten_thousand_lines) {
         std::string many;
         for (int i = 0; i < 10000; ++i)
             many += "line " + std::to_string(i) + '\n';
@@ -95,7 +100,56 @@ void BM_redraw_extreme(benchmark::State& state) {
         paint(canvas, img);
     }
 }
-BENCHMARK(BM_redraw_extreme)->Arg(0)->Arg(1)->ArgNames({"huge_font"});
+BENCHMARK_CAPTURE(BM_redraw_extreme, ten_thousand_lines, Extreme::ten_thousand_lines);
+BENCHMARK_CAPTURE(BM_redraw_extreme, huge_font, Extreme::huge_font);
+
+// A keystroke that changes one line: the other lines keep their shaping.
+void BM_redraw_typed_and_paint(benchmark::State& state) {
+    PreviewCanvas canvas;
+    Block typed[2] = {default_block(ten().label), default_block(ten().label)};
+    typed[1].to_text += "x";
+    QImage img = target();
+    int i = 0;
+    for (auto _ : state) {
+        canvas.draw(typed[i ^= 1], ten());
+        paint(canvas, img);
+    }
+}
+BENCHMARK(BM_redraw_typed_and_paint);
+
+// Shown on the offscreen screen, the canvas paints through the window system the way it
+// does on a desktop: only the region it asked to be updated.
+void show(QWidget& w) {
+    w.show();
+    while (!w.windowHandle() || !w.windowHandle()->isExposed())
+        QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+void BM_paint_shown_canvas(benchmark::State& state) {
+    PreviewCanvas canvas;
+    canvas.setFixedSize(875, 391);
+    show(canvas);
+    for (auto _ : state) {
+        canvas.update();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_paint_shown_canvas);
+
+void BM_drag_step_shown(benchmark::State& state) {
+    PreviewCanvas canvas;
+    canvas.draw(default_block(ten().label), ten());
+    show(canvas);
+    canvas.on_drag_start(40, 40);
+    int x = 40;
+    for (auto _ : state) {
+        x = x == 40 ? 41 : 40;
+        canvas.on_drag_move(x, 40);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_drag_step_shown);
 
 #ifdef POSQUILL_BENCH_WINDOW
 // The form's own gather, on the strings the form holds, then the redraw.
@@ -112,20 +166,34 @@ void BM_gather_form_redraw_and_paint(benchmark::State& state) {
 }
 BENCHMARK(BM_gather_form_redraw_and_paint);
 
-// The whole way: a key release in the From box reaches the window, which gathers the
-// form from its widgets and redraws; then the canvas is painted.
+// The whole way: a key release in the From box of the shown window, which gathers the
+// form from its widgets, redraws and follows the content's size; then the window
+// system paints what changed (the canvas and the status line).
 void BM_key_release_in_window(benchmark::State& state) {
     QTemporaryDir home;
     Settings settings = DEFAULTS();
     MainWindow window(settings, home.path().toStdString(), PrintHooks{});
-    QImage img = target();
+    show(window);
     for (auto _ : state) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
         QApplication::sendEvent(window.txt_from, &release);
-        paint(*window.canvas, img);
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_key_release_in_window);
+
+// The same window's canvas painted with nothing changed: the baseline for the above.
+void BM_paint_canvas_in_window(benchmark::State& state) {
+    QTemporaryDir home;
+    Settings settings = DEFAULTS();
+    MainWindow window(settings, home.path().toStdString(), PrintHooks{});
+    show(window);
+    for (auto _ : state) {
+        window.canvas->update();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_paint_canvas_in_window);
 #endif
 
 } // namespace

@@ -56,22 +56,63 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
         from_lines_ = split_lines(pic_->from.text);
     if (to_changed)
         to_lines_ = split_lines(pic_->to.text);
-    from_font_.emplace(pic_->from, this);
-    to_font_.emplace(pic_->to, this);
+    // Lines already shaped in the same font are kept: a keystroke reshapes only its line.
+    for (auto [font, item] :
+         {std::pair{&from_font_, &pic_->from}, std::pair{&to_font_, &pic_->to}}) {
+        if (*font && (*font)->draws(*item))
+            (*font)->next_picture();
+        else
+            font->emplace(*item, this);
+    }
     setFixedSize(pic_->width, pic_->height);
     update();
 }
 
-void PreviewCanvas::paintEvent(QPaintEvent*) {
+namespace {
+
+// Whether the envelope is drawn exactly by filled bands: whole-pixel corners and the
+// 2-pixel solid outline, which then covers one pixel either side of each edge.
+bool banded(const RectItem& r) {
+    auto whole = [](double v) { return std::abs(v) < 1e6 && v == std::floor(v); };
+    return whole(r.x0) && whole(r.y0) && whole(r.x1) && whole(r.y1) && r.x1 - r.x0 >= 2 &&
+           r.y1 - r.y0 >= 2 && r.outline_width == 2 && r.dash_on == 0 && !r.fill.empty();
+}
+
+} // namespace
+
+void PreviewCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(rect(), colour(CANVAS_BG));
-    if (!pic_)
-        return;
-    paint_rect(p, pic_->envelope);
-    paint_rect(p, pic_->stamp);
-    const QRectF area(rect());
-    from_font_->draw(p, pic_->from, from_lines_, area);
-    to_font_->draw(p, pic_->to, to_lines_, area);
+    const QRect dirty = event->rect() & rect();
+    if (!pic_ || !banded(pic_->envelope)) {
+        p.fillRect(rect(), colour(CANVAS_BG));
+        if (!pic_)
+            return;
+        paint_rect(p, pic_->envelope);
+    } else {
+        // Each pixel once: the background only around the envelope, the outline only
+        // where it shows, the fill only inside it.
+        const RectItem& env = pic_->envelope;
+        const QRect outer(QPoint(int(env.x0) - 1, int(env.y0) - 1),
+                          QPoint(int(env.x1), int(env.y1)));
+        const QRect inner = outer.adjusted(2, 2, -2, -2);
+        const QRegion bg = QRegion(dirty) - outer;
+        for (const QRect& r : bg)
+            p.fillRect(r, colour(CANVAS_BG));
+        const QRegion band = (QRegion(outer) - inner) & dirty;
+        for (const QRect& r : band)
+            p.fillRect(r, colour(env.outline));
+        if (const QRect r = inner & dirty; !r.isEmpty())
+            p.fillRect(r, colour(env.fill));
+    }
+    const RectItem& stamp = pic_->stamp;
+    if (QRectF(QPointF(stamp.x0, stamp.y0), QPointF(stamp.x1, stamp.y1))
+            .adjusted(-stamp.outline_width, -stamp.outline_width, stamp.outline_width,
+                      stamp.outline_width)
+            .intersects(dirty))
+        paint_rect(p, stamp);
+    const QRectF area(dirty), canvas(rect());
+    from_font_->draw(p, pic_->from, from_lines_, area, canvas);
+    to_font_->draw(p, pic_->to, to_lines_, area, canvas);
 }
 
 ItemId PreviewCanvas::item_at(double x, double y) const {
@@ -110,9 +151,16 @@ void PreviewCanvas::on_drag_move(int x, int y) {
     if (!off)
         return;
     if (TextItem* item = item_by_tag(drag_.tag)) {
+        const bool from = item == &pic_->from;
+        const FontLines& font = from ? *from_font_ : *to_font_;
+        const std::vector<std::string_view>& lines = from ? from_lines_ : to_lines_;
+        // Only where the text was and where it is now changes.
+        const QRectF area(rect());
+        const QRect before = font.ink_box(*item, lines, area).toAlignedRect();
         item->x += off->dx;
         item->y += off->dy;
-        update();
+        const QRect after = font.ink_box(*item, lines, area).toAlignedRect();
+        update(QRegion(before) | after);
     }
 }
 

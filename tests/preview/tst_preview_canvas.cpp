@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +30,24 @@ Block factory() {
 QColor pixel_at(const QImage& img, int x, int y) {
     return img.pixelColor(x, y);
 }
+
+// Collects the regions that a widget is asked to paint.
+class PaintSpy : public QObject {
+  public:
+    PaintSpy(QWidget* widget, QRegion* into) : widget_(widget), into_(into) {
+        widget->installEventFilter(this);
+    }
+    ~PaintSpy() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            *into_ |= static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+
+  private:
+    QWidget* widget_;
+    QRegion* into_;
+};
 
 } // namespace
 
@@ -236,6 +255,85 @@ class TestPreviewCanvas : public QObject {
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(60, 45));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy[0], (QVariantList{"from", "1.11", "0.31"}));
+    }
+
+    // A drag step repaints only around the moved text, and what it repaints there leaves
+    // the canvas as a whole repaint would; also for a text partly off the canvas and one
+    // of lines too long to be drawn in one piece.
+    void drag_step_repaints_only_around_the_text() {
+        struct Case {
+            const char* what;
+            QPoint press, move;
+            void (*edit)(Block&);
+        };
+        const Case cases[] = {
+            {"factory From", {40, 40}, {97, 71}, [](Block&) {}},
+            {"To over the From", {370, 180}, {60, 45}, [](Block&) {}},
+            {"From partly off the canvas", {12, 40}, {-30, 8}, [](Block& b) { b.from_x = -0.3; }},
+            {"a line drawn in pieces",
+             {40, 40},
+             {52, 79},
+             [](Block& b) { b.from_text = std::string(3000, 'W') + "\nshort"; }},
+        };
+        for (const Case& c : cases) {
+            Block b = factory();
+            c.edit(b);
+            PreviewCanvas canvas;
+            canvas.draw(b, ten());
+            canvas.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+            QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+            canvas.render(&shown);
+
+            QRegion painted;
+            PaintSpy spy(&canvas, &painted);
+            QTest::mousePress(&canvas, Qt::LeftButton, {}, c.press);
+            QVERIFY2(!canvas.drag().tag.empty(), c.what);
+            QTest::mouseMove(&canvas, c.move);
+            QTRY_VERIFY2(!painted.isEmpty(), c.what);
+            QVERIFY2(!painted.contains(QPoint(700, 330)), c.what); // far from both texts
+
+            // render() puts the region's top-left corner at the offset given.
+            canvas.render(&shown, painted.boundingRect().topLeft(), painted);
+            QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+            canvas.render(&whole);
+            QVERIFY2(shown == whole, c.what);
+            QTest::mouseRelease(&canvas, Qt::LeftButton, {}, c.move);
+        }
+    }
+
+    // Lines shaped for one picture are kept for the next where they are the same; the
+    // next picture still looks exactly as if drawn afresh.
+    void redraws_look_like_a_fresh_canvas() {
+        struct Edit {
+            const char* what;
+            void (*edit)(Block&);
+        };
+        const Edit edits[] = {
+            {"nothing", [](Block&) {}},
+            {"one character typed", [](Block& b) { b.from_text += "x"; }},
+            {"lines swapped", [](Block& b) { b.to_text = "Anytown\nJohn Doe"; }},
+            {"size", [](Block& b) { b.from_size = std::int64_t{24}; }},
+            {"family", [](Block& b) { b.font = "Courier New"; }},
+            {"text emptied", [](Block& b) { b.to_text = ""; }},
+        };
+        auto picture = [](PreviewCanvas& canvas) {
+            QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+            canvas.render(&img);
+            return img;
+        };
+        PreviewCanvas kept;
+        Block b = factory();
+        b.to_text = "John Doe\nAnytown";
+        for (const Edit& e : edits) {
+            kept.draw(b, ten());
+            picture(kept);
+            e.edit(b);
+            kept.draw(b, ten());
+            PreviewCanvas fresh;
+            fresh.draw(b, ten());
+            QVERIFY2(picture(kept) == picture(fresh), e.what);
+        }
     }
 
     // Through the window system, so the application's own routing decides where the
