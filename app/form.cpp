@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "block_fields.h"
+
 namespace posquill {
 
 namespace {
@@ -119,39 +121,39 @@ void gather_text(const std::string& shown, std::string& stored) {
 }
 
 void gather_form(const Form& form, Block& block) {
-    gather_text(form.from_text, block.from_text);
-    gather_text(form.to_text, block.to_text);
+    for (const BlockField& f : BLOCK_FIELDS)
+        if (f.kind == FieldKind::text)
+            gather_text(form.*f.shown, block.*f.text);
     gather_fields(form, block);
 }
 
 void gather_fields(const Form& form, Block& block) {
-    block.font = form.font;
-    if (auto v = parse_size(form.from_size))
-        block.from_size = *v;
-    if (auto v = parse_number(form.from_x))
-        block.from_x = *v;
-    if (auto v = parse_number(form.from_y))
-        block.from_y = *v;
-    if (auto v = parse_size(form.to_size))
-        block.to_size = *v;
-    if (auto v = parse_number(form.to_x))
-        block.to_x = *v;
-    if (auto v = parse_number(form.to_y))
-        block.to_y = *v;
+    for (const BlockField& f : BLOCK_FIELDS) {
+        const std::string& shown = form.*f.shown;
+        if (f.kind == FieldKind::font) {
+            block.*f.text = shown;
+        } else if (f.kind == FieldKind::size) {
+            if (auto v = parse_size(shown))
+                block.*f.number = *v;
+        } else if (f.kind == FieldKind::position) {
+            if (auto v = parse_number(shown))
+                block.*f.number = *v;
+        }
+    }
 }
 
 Form push_form(const Block& block) {
-    Form f;
-    f.from_text = block.from_text;
-    f.to_text = block.to_text;
-    f.font = block.font;
-    f.from_size = number_text(block.from_size);
-    f.from_x = format_position(to_double(block.from_x));
-    f.from_y = format_position(to_double(block.from_y));
-    f.to_size = number_text(block.to_size);
-    f.to_x = format_position(to_double(block.to_x));
-    f.to_y = format_position(to_double(block.to_y));
-    return f;
+    Form form;
+    for (const BlockField& f : BLOCK_FIELDS) {
+        std::string& shown = form.*f.shown;
+        if (f.kind == FieldKind::size)
+            shown = number_text(block.*f.number);
+        else if (f.kind == FieldKind::position)
+            shown = format_position(to_double(block.*f.number));
+        else
+            shown = block.*f.text;
+    }
+    return form;
 }
 
 void ensure_catalogue_blocks(Settings& settings) {

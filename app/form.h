@@ -10,22 +10,6 @@
 
 namespace posquill {
 
-// What the form shows: both address texts, the font box's text and the six number fields,
-// all UTF-8, exactly as typed.
-struct Form {
-    std::string from_text;
-    std::string from_size;
-    std::string from_x;
-    std::string from_y;
-    std::string to_text;
-    std::string to_size;
-    std::string to_x;
-    std::string to_y;
-    std::string font;
-
-    bool operator==(const Form&) const = default;
-};
-
 // A decimal number: optional blanks, optional sign, digits with at most one point, an
 // optional exponent, optional blanks. Only ASCII digits count. Words such as inf or nan and
 // numbers beyond the double range give nothing, so the block never holds a non-finite

@@ -12,35 +12,34 @@ Block& MainWindow::current_block() {
     return *settings_.block(ENVELOPES[0].label);
 }
 
-// The font and the six number fields; the texts stay in their boxes.
-Form MainWindow::read_fields() const {
-    Form f;
-    f.font = font_var.str();
-    f.from_size = from_size_var.str();
-    f.from_x = from_x_var.str();
-    f.from_y = from_y_var.str();
-    f.to_size = to_size_var.str();
-    f.to_x = to_x_var.str();
-    f.to_y = to_y_var.str();
-    return f;
+AddressBox* MainWindow::address_box(FieldSide side) const {
+    return side == FieldSide::from ? txt_from : txt_to;
 }
 
-void MainWindow::write_form(const Form& f) {
-    txt_from->push_text(f.from_text);
-    txt_to->push_text(f.to_text);
-    font_var.set(QString::fromStdString(f.font));
-    from_size_var.set(QString::fromStdString(f.from_size));
-    from_x_var.set(QString::fromStdString(f.from_x));
-    from_y_var.set(QString::fromStdString(f.from_y));
-    to_size_var.set(QString::fromStdString(f.to_size));
-    to_x_var.set(QString::fromStdString(f.to_x));
-    to_y_var.set(QString::fromStdString(f.to_y));
+// The font and the six number fields; the texts stay in their boxes.
+Form MainWindow::read_fields() const {
+    Form form;
+    for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i)
+        if (BLOCK_FIELDS[i].kind != FieldKind::text)
+            form.*BLOCK_FIELDS[i].shown = field_vars[i].str();
+    return form;
+}
+
+void MainWindow::write_form(const Form& form) {
+    for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i) {
+        const BlockField& f = BLOCK_FIELDS[i];
+        if (f.kind == FieldKind::text)
+            address_box(f.side)->push_text(form.*f.shown);
+        else
+            field_vars[i].set(QString::fromStdString(form.*f.shown));
+    }
 }
 
 void MainWindow::gather_block() {
     Block& block = current_block();
-    gather_text(txt_from->gathered_text(), block.from_text);
-    gather_text(txt_to->gathered_text(), block.to_text);
+    for (const BlockField& f : BLOCK_FIELDS)
+        if (f.kind == FieldKind::text)
+            gather_text(address_box(f.side)->gathered_text(), block.*f.text);
     gather_fields(read_fields(), block);
 }
 

@@ -2,12 +2,14 @@
 // commands bound to its events.
 #pragma once
 
+#include <array>
 #include <filesystem>
 
 #include <QWidget>
 
 #include "address_box.h"
 #include "block.h"
+#include "block_fields.h"
 #include "form.h"
 #include "print_hooks.h"
 #include "text_var.h"
@@ -40,9 +42,17 @@ class MainWindow : public QWidget {
     void save_settings();
     void print_envelope();
 
-    // Text variables and named controls.
-    TextVar printer_var, env_var, font_var;
-    TextVar from_size_var, from_x_var, from_y_var, to_size_var, to_x_var, to_y_var;
+    // Text variables and named controls. The font and number fields' variables sit in
+    // the field table's order; the address texts' rows stay empty (their boxes are below).
+    std::array<TextVar, BLOCK_FIELDS.size()> field_vars;
+    TextVar printer_var, env_var;
+    TextVar& font_var = field_vars[field_index("font")];
+    TextVar& from_size_var = field_vars[field_index("from_size")];
+    TextVar& from_x_var = field_vars[field_index("from_x")];
+    TextVar& from_y_var = field_vars[field_index("from_y")];
+    TextVar& to_size_var = field_vars[field_index("to_size")];
+    TextVar& to_x_var = field_vars[field_index("to_x")];
+    TextVar& to_y_var = field_vars[field_index("to_y")];
     TextVar status_var;
     AddressBox* txt_from = nullptr;
     AddressBox* txt_to = nullptr;
@@ -63,6 +73,7 @@ class MainWindow : public QWidget {
     QLabel* lbl(QWidget* parent, const QString& text, int row, int col);
     QLineEdit* e(QWidget* parent, TextVar& var, int row, int col, int width);
 
+    AddressBox* address_box(FieldSide side) const;
     Form read_fields() const;
     void write_form(const Form& form);
     void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);

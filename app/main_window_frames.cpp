@@ -23,9 +23,9 @@ QLabel* heading(QWidget* parent, const QString& text) {
     return label;
 }
 
-AddressBox* address_box(QWidget* parent, const char* name) {
+AddressBox* make_address_box(QWidget* parent, const QString& name) {
     auto* box = new AddressBox(parent);
-    box->setObjectName(QLatin1String(name));
+    box->setObjectName(name);
     box->setStyleSheet(text_box_sheet());
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -63,44 +63,36 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     struct Address {
         const char* title;
         const char* box_name;
-        AddressBox** box;
-        TextVar *size, *x, *y;
-        const char* names[3];
+        FieldSide side;
         int row;
         QMargins heading_margins;
     };
     const Address addresses[] = {
-        {"RETURN ADDRESS (From)",
-         "txt_from",
-         &txt_from,
-         &from_size_var,
-         &from_x_var,
-         &from_y_var,
-         {"from_size", "from_x", "from_y"},
-         0,
-         {0, 0, 0, 0}},
-        {"TO ADDRESS",
-         "txt_to",
-         &txt_to,
-         &to_size_var,
-         &to_x_var,
-         &to_y_var,
-         {"to_size", "to_x", "to_y"},
-         3,
-         {0, 12, 0, 0}},
+        {"RETURN ADDRESS (From)", "txt_from", FieldSide::from, 0, {0, 0, 0, 0}},
+        {"TO ADDRESS", "txt_to", FieldSide::to, 3, {0, 12, 0, 0}},
     };
     for (const Address& a : addresses) {
         place(grid, heading(left, QLatin1String(a.title)), a.row, 0, WIDE, LEFT, a.heading_margins);
-        *a.box = address_box(left, a.box_name);
-        place(grid, *a.box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
-        (*a.box)->installEventFilter(this); // any key released in it redraws
-
-        lbl(left, QStringLiteral("Size (pt):"), a.row + 2, 0);
-        e(left, *a.size, a.row + 2, 1, 5)->setObjectName(QLatin1String(a.names[0]));
-        lbl(left, QStringLiteral("X (in):"), a.row + 2, 2);
-        e(left, *a.x, a.row + 2, 3, 6)->setObjectName(QLatin1String(a.names[1]));
-        lbl(left, QStringLiteral("Y (in):"), a.row + 2, 4);
-        e(left, *a.y, a.row + 2, 5, 6)->setObjectName(QLatin1String(a.names[2]));
+        int col = 0;
+        for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i) {
+            const BlockField& f = BLOCK_FIELDS[i];
+            if (f.side != a.side)
+                continue;
+            const auto name = QString::fromUtf8(f.key.data(), static_cast<qsizetype>(f.key.size()));
+            if (f.kind == FieldKind::text) {
+                AddressBox*& box = a.side == FieldSide::from ? txt_from : txt_to;
+                box = make_address_box(left, QLatin1String(a.box_name));
+                place(grid, box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
+                box->installEventFilter(this); // any key released in it redraws
+                continue;
+            }
+            const auto label =
+                QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size()));
+            lbl(left, label, a.row + 2, col);
+            const int width = f.kind == FieldKind::size ? 5 : 6;
+            e(left, field_vars[i], a.row + 2, col + 1, width)->setObjectName(name);
+            col += 2;
+        }
     }
 
     auto* btns = new QWidget(left);

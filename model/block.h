@@ -76,6 +76,22 @@ struct Block {
     bool operator==(const Block&) const = default;
 };
 
+// What the form shows: both address texts, the font box's text and the six number fields,
+// all UTF-8, exactly as typed. The conversions to and from a block are the form's own.
+struct Form {
+    std::string from_text;
+    std::string from_size;
+    std::string from_x;
+    std::string from_y;
+    std::string to_text;
+    std::string to_size;
+    std::string to_x;
+    std::string to_y;
+    std::string font;
+
+    bool operator==(const Form&) const = default;
+};
+
 // One block per catalogue label, in catalogue order.
 using Blocks = std::vector<std::pair<std::string, Block>>;
 

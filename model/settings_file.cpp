@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include "block_fields.h"
 #include "settings_file_detail.h"
 
 namespace fs = std::filesystem;
@@ -35,63 +36,36 @@ std::optional<Number> number_of(const Json& v) {
     return std::nullopt;
 }
 
-void take_text(std::string& field, const Json& v) {
-    if (v.is_string())
-        field = v.get<std::string>();
-}
-
-void take_number(Number& field, const Json& v) {
-    if (auto n = number_of(v))
-        field = *n;
-}
-
 // Merges one block of the file over a fresh factory block; a member of the wrong kind
 // keeps the factory value, further members follow in file order.
 Block merge_block(std::string_view label, const Json& loaded) {
     Block b = default_block(label);
     for (const auto& [key, v] : loaded.items()) {
-        if (key == "from_text")
-            take_text(b.from_text, v);
-        else if (key == "from_size")
-            take_number(b.from_size, v);
-        else if (key == "from_x")
-            take_number(b.from_x, v);
-        else if (key == "from_y")
-            take_number(b.from_y, v);
-        else if (key == "to_text")
-            take_text(b.to_text, v);
-        else if (key == "to_size")
-            take_number(b.to_size, v);
-        else if (key == "to_x")
-            take_number(b.to_x, v);
-        else if (key == "to_y")
-            take_number(b.to_y, v);
-        else if (key == "font")
-            take_text(b.font, v);
-        else
+        const std::size_t i = field_index(key);
+        if (i == BLOCK_FIELDS.size()) {
             b.extra[key] = v;
+        } else if (const BlockField& f = BLOCK_FIELDS[i]; is_number_field(f)) {
+            if (auto n = number_of(v))
+                b.*f.number = *n;
+        } else if (v.is_string()) {
+            b.*f.text = v.get<std::string>();
+        }
     }
     return b;
 }
 
+Json number_json(const Number& n) {
+    if (const auto* i = std::get_if<std::int64_t>(&n))
+        return Json(*i);
+    if (const auto* d = std::get_if<double>(&n))
+        return Json(*d);
+    return detail::big_integer_json(std::get<BigInteger>(n).digits);
+}
+
 Json block_to_json(const Block& b) {
-    auto num = [](const Number& n) {
-        if (const auto* i = std::get_if<std::int64_t>(&n))
-            return Json(*i);
-        if (const auto* d = std::get_if<double>(&n))
-            return Json(*d);
-        return detail::big_integer_json(std::get<BigInteger>(n).digits);
-    };
     Json o = Json::object();
-    o["from_text"] = b.from_text;
-    o["from_size"] = num(b.from_size);
-    o["from_x"] = num(b.from_x);
-    o["from_y"] = num(b.from_y);
-    o["to_text"] = b.to_text;
-    o["to_size"] = num(b.to_size);
-    o["to_x"] = num(b.to_x);
-    o["to_y"] = num(b.to_y);
-    o["font"] = b.font;
+    for (const BlockField& f : BLOCK_FIELDS)
+        o[std::string(f.key)] = is_number_field(f) ? number_json(b.*f.number) : Json(b.*f.text);
     for (const auto& [key, v] : b.extra.items())
         if (!o.contains(key))
             o[key] = v;
