@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+#include "preview_geometry.h"
+
 class QComboBox;
 class QPainter;
 class QRect;
@@ -16,7 +18,7 @@ namespace posquill {
 inline constexpr const char* APP_NAME = "Posquill";
 inline constexpr const char* WINDOW_TITLE = "Brindlewick - Posquill v1.1";
 
-inline constexpr const char* BG = "#202020";
+inline constexpr const char* BG = CANVAS_BG.data(); // the window around the preview is its colour
 inline constexpr const char* FG = "#e0e0e0";
 inline constexpr const char* FG_DIM = "#909090";
 inline constexpr const char* FIELD_BG = "#303030";

@@ -212,8 +212,7 @@ void release_fonts(PrintApi& api, const OpenDoc& doc) {
 
 std::optional<std::string> print_job(PrintApi& api, const Block& block, const Envelope& env,
                                      const std::string& printer) {
-    // Windows would read a name with a NUL as the printer named by its first part.
-    if (printer.find('\0') != std::string::npos)
+    if (!whole_name(printer))
         return INVALID_NAME;
     auto dm = prepare_dev_mode(api, env, printer);
     if (!dm)

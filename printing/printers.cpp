@@ -16,8 +16,7 @@ std::vector<std::string> get_printers(PrintApi* api) {
 }
 
 bool driver_supports_paper(PrintApi& api, const std::string& printer, int paper_code) {
-    // Windows would read a name with a NUL as the printer named by its first part.
-    if (printer.find('\0') != std::string::npos)
+    if (!whole_name(printer))
         return false;
     auto handle = api.open_printer(printer);
     if (!handle)

@@ -8,6 +8,12 @@
 
 namespace posquill {
 
+// Whether a printer name can be passed to Windows whole: it would read a name with a NUL
+// inside as the printer named by its first part.
+inline bool whole_name(const std::string& name) {
+    return name.find('\0') == std::string::npos;
+}
+
 // The spooler's local printers and connections, in the spooler's order. Without Windows
 // printing (no api) the list is empty and nothing is called; a failing enumeration also
 // gives an empty list, which is what the window expects.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "printers.h"
 #include "system_print_api.h"
 #include "utf16.h"
 
@@ -58,11 +59,6 @@ std::wstring wide(const std::string& utf8) {
 
 std::string narrow(const wchar_t* w) {
     return w ? utf16_to_utf8(reinterpret_cast<const char16_t*>(w)) : std::string();
-}
-
-// Names are passed whole: a NUL inside would make Windows use the name's first part.
-bool whole_name(const std::string& name) {
-    return name.find('\0') == std::string::npos;
 }
 
 template <class H> H handle(std::uintptr_t raw) {
