@@ -14,10 +14,6 @@ namespace posquill {
 
 namespace {
 
-QString qstr(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 const Envelope& envelope_of(const TextVar& env_var) {
     const Envelope* env = find_envelope(env_var.str());
     return env ? *env : ENVELOPES[0];

@@ -23,10 +23,6 @@ namespace posquill {
 
 namespace {
 
-QString qstr(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // An editable box takes typing but fires nothing for it: no insertion into the list, no
 // completion, and no pick when the typed text happens to match an item on leaving.
 QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {

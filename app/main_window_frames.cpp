@@ -78,7 +78,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
             const BlockField& f = BLOCK_FIELDS[i];
             if (f.side != a.side)
                 continue;
-            const auto name = QString::fromUtf8(f.key.data(), static_cast<qsizetype>(f.key.size()));
+            const QString name = qstr(f.key);
             if (f.kind == FieldKind::text) {
                 AddressBox*& box = a.side == FieldSide::from ? txt_from : txt_to;
                 box = make_address_box(left, QLatin1String(a.box_name));

@@ -9,8 +9,14 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace posquill {
+
+// UTF-8 text of the model as a QString.
+inline QString qstr(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 class TextVar {
   public:
