@@ -97,7 +97,13 @@ const std::string& AddressBox::gathered_text() {
 // each break the document makes of it into a line feed. The raw text keeps every
 // character (the plain-text export would turn no-break spaces into blanks).
 void AddressBox::rebuild_shown(const QString& text) {
-    shown_ = text.toStdString();
+    // Room to grow: the first edits of a huge text then move it within its buffer
+    // instead of copying it to a new one.
+    const QByteArray bytes = text.toUtf8();
+    const auto size = static_cast<std::size_t>(bytes.size());
+    shown_ = std::string();
+    shown_.reserve(size + size / 8 + 4096);
+    shown_.append(bytes.constData(), size);
     breaks_to_line_feeds(shown_);
     shown_length_ = document()->characterCount() - 1;
     marks_.assign(1, Mark{0, 0});
