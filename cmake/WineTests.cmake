@@ -25,13 +25,17 @@ foreach(_dll IN ITEMS "${_libstdcxx}" "${_winpthread}")
   endif()
 endforeach()
 list(REMOVE_DUPLICATES _dll_dirs)
-set(POSQUILL_WINEPATH "")
+set(_win_dirs "")
 foreach(_dir IN LISTS _dll_dirs)
-  string(REPLACE "/" "\\\\" _dir "${_dir}")
-  list(APPEND POSQUILL_WINEPATH "Z:${_dir}")
+  string(REPLACE "/" "\\" _dir "${_dir}")
+  list(APPEND _win_dirs "Z:${_dir}")
 endforeach()
-string(REPLACE ";" "\\;" POSQUILL_WINEPATH "${POSQUILL_WINEPATH}")
+string(JOIN ";" POSQUILL_WINEPATH ${_win_dirs})
 set(POSQUILL_QT_PLUGINS "${_qt_prefix}/plugins")
+
+# Qt's offscreen platform on Windows reads fonts from one folder, not through fontconfig.
+set(POSQUILL_TEST_FONTS /usr/share/fonts/truetype/liberation CACHE PATH
+    "Fonts for the offscreen Qt tests under Wine")
 
 # One prefix per build folder, outside it: Wine prefixes are large and belong to a test run.
 string(SHA1 _build_hash "${CMAKE_BINARY_DIR}")

@@ -10,7 +10,9 @@
 
 #include <random>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <share.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -179,14 +181,16 @@ TEST_F(SettingsDisk, AFailureMidWriteLeavesTheFormerFileWhole) {
 }
 
 // A save the system refuses keeps the former file and reports the system's reason. On Linux
-// the folder is made read-only; Windows ignores that for folders, so there the file is.
-// The save runs in a child process: as root it gives up root first, which ignores permissions.
-TEST_F(SettingsDisk, ReadOnlyPlaceFailsAndKeepsTheFormerFile) {
+// the folder is made read-only; a folder's read-only flag does not stop writes on Windows, so
+// there another program holds the file open for reading only. The save runs in a child
+// process: as root it gives up root first, as root ignores permissions.
+TEST_F(SettingsDisk, RefusedSaveFailsAndKeepsTheFormerFile) {
     const fs::path file = settings_file(home);
     ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
 #ifdef _WIN32
-    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write |
-                              fs::perms::others_write, fs::perm_options::remove);
+    // Another program holds the file open and shares it for reading only.
+    FILE* holder = _wfsopen(file.c_str(), L"rb", _SH_DENYWR);
+    ASSERT_NE(holder, nullptr);
     const std::string refused = "Permission denied";
 #else
     fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec |
@@ -201,6 +205,9 @@ TEST_F(SettingsDisk, ReadOnlyPlaceFailsAndKeepsTheFormerFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(save_as_unprivileged_user(file, refused), ::testing::ExitedWithCode(0),
                 "save said: ");
+#ifdef _WIN32
+    std::fclose(holder);
+#endif
     EXPECT_EQ(load_settings(file), DEFAULTS());
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
 }
