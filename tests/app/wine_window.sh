@@ -12,7 +12,8 @@
 set -euo pipefail
 umask 022  # cupsd's filters run as lp and must read what the test writes
 
-say() { echo "wine_window: $*"; }
+test_name=wine_window
+say() { echo "$test_name: $*"; }
 die() { echo "wine_window: FAIL: $*" >&2; exit 1; }
 
 exe=""
@@ -34,7 +35,7 @@ done
 [ -f "$exe" ] || die "no such program: $exe"
 missing=()
 for c in lpadmin lpstat wine wineserver winepath pdfinfo pdftotext timeout awk Xvfb xdotool \
-         import convert; do
+         import convert tesseract; do
   command -v "$c" >/dev/null 2>&1 || missing+=("$c")
 done
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
@@ -84,9 +85,9 @@ trap 'exit 130' INT TERM
 
 # ---- CUPS queues: names in an order of their own, one admitted by each default-printer test ----
 start_cupsd
-make_queue HL-L2370DW_Lab a "$stock_ppd"
-make_queue Alpha_Office b "$stock_ppd"
-make_queue Brother_Colour c "$stock_ppd"
+make_queue HL-L2370DW-Lab a "$stock_ppd"
+make_queue AlphaOffice b "$stock_ppd"
+make_queue BrotherColour c "$stock_ppd"
 
 # ---- an X display of our own ----
 exec 5>"$work/display"
@@ -197,6 +198,22 @@ find_colour() {  # COLOUR [first-row]
         else printf "%d %d\n", (minx + maxx) / 2, (miny + maxy) / 2
       }'
 }
+colour_box() {  # COLOUR: "LEFT TOP WIDTH HEIGHT" of the area painted in it
+  convert "$shot_png" -depth 8 txt:- |
+    awk -v c="$(echo "$1" | tr a-f A-F)" -F'[,: ]+' '
+      toupper($0) ~ c { x = $1 + 0; y = $2 + 0
+        if (!n || x < minx) minx = x; if (!n || x > maxx) maxx = x
+        if (!n || y < miny) miny = y; if (!n || y > maxy) maxy = y; n++ }
+      END { if (!n) exit 1; printf "%d %d %d %d\n", minx, miny, maxx - minx + 1, maxy - miny + 1 }'
+}
+# The status line's text, read off the screen: the line is cut out, enlarged and read by OCR.
+status_text() {
+  local x y w h
+  read -r x y w h < <(colour_box '#181818') || return 1
+  convert "$shot_png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -negate \
+          -resize 400% "$work/status.png" &&
+    tesseract "$work/status.png" - --psm 7 2>>"$work/log/ocr.log" | tr -s ' \n' ' ' | sed 's/ *$//'
+}
 click_at() {  # X Y in window coordinates
   xdotool mousemove --window "$win" "$1" "$2" click 1
 }
@@ -234,14 +251,24 @@ dpi=$(dpi_of "$stock_ppd"); dpi=${dpi:-300}
 { expect_lines "$dpi" 10 0.5 0.4 "José Zoë" "123 Main St" "Fernhollow, ST 00000"
   expect_lines "$dpi" 14 4.2 2.0 "Recipient Name" "456 Élm Street" "Anytown, ST 00000"; } >"$work/env10.want"
 check_pdf env10 "$pdf" 297 684 "Envelope - $label10" "$work/env10.want"
-grab
+want_status="Sent to printer: $default"
+status=""
+for _ in $(seq 20); do
+  grab
+  status=$(status_text || true)
+  [ "$status" = "$want_status" ] && break
+  sleep 0.2
+done
+[ "$status" = "$want_status" ] || die "the status line reads '$status', not '$want_status'"
+say "status line: $status"
 [ -n "$shot" ] && cp "$shot_png" "$shot"
 
 # ---- the box's list, by keyboard in the box: its items in the spooler's order ----
+# Keys go through XTEST to the focused window, which the click into the box makes it.
 click_at "$box_x" "$box_y"
-for _ in 1 2 3 4; do xdotool key --window "$win" Up; done
+xdotool key --delay 100 Up Up Up Up
 for i in "${!spooler[@]}"; do
-  [ "$i" -eq 0 ] || { click_at "$box_x" "$box_y"; xdotool key --window "$win" Down; }
+  [ "$i" -eq 0 ] || { click_at "$box_x" "$box_y"; xdotool key Down; }
   settings_text "${spooler[$i]}" >"$work/expected.json"
   click_at "$save_x" "$save_y"
   wait_settings "$work/expected.json" ||

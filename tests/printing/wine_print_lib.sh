@@ -191,7 +191,7 @@ check_pdf() {  # NAME PDF PAGE_W PAGE_H TITLE EXPECTED_FILE
       if (m != n) { printf "LINES\tasked %d, found %d\n", n, m; bad = 1 }
       exit bad
     }' "$expected" "$work/$name.bbox.html") || status=$?
-  echo "$result" | sed "s/^/wine_e2e: $name: /"
+  echo "$result" | sed "s/^/${test_name:-wine_e2e}: $name: /"
   report+=("$name"$'\n'"$result")
   [ "$status" -eq 0 ] || die "$name: text not where or as large as asked, or not the same characters"
 }
