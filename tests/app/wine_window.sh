@@ -207,10 +207,8 @@ colour_box() {  # COLOUR: "LEFT TOP WIDTH HEIGHT" of the area painted in it
       END { if (!n) exit 1; printf "%d %d %d %d\n", minx, miny, maxx - minx + 1, maxy - miny + 1 }'
 }
 # The status line's text, read off the screen: the line is cut out, enlarged and read by OCR.
-status_text() {
-  local x y w h
-  read -r x y w h < <(colour_box '#181818') || return 1
-  convert "$shot_png" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -negate \
+status_text() {  # of the status line at $status_box
+  convert "$shot_png" -crop "$status_box" +repage -colorspace Gray -negate \
           -resize 400% "$work/status.png" &&
     tesseract "$work/status.png" - --psm 7 2>>"$work/log/ocr.log" | tr -s ' \n' ' ' | sed 's/ *$//'
 }
@@ -234,6 +232,8 @@ sleep_until_drawn
 read -r save_x save_y < <(find_colour '#404040') || die "no Save Settings button on screen"
 read -r print_x print_y < <(find_colour '#2D6A2D')
 read -r box_x box_y < <(find_colour '#303030' first-row) || die "no printer box on screen"
+read -r sx sy sw sh < <(colour_box '#181818') || die "no status line on screen"
+status_box="${sw}x${sh}+${sx}+${sy}"
 say "Save Settings at ($save_x, $save_y), PRINT ENVELOPE at ($print_x, $print_y), printer box at ($box_x, $box_y)"
 [ -n "$shot" ] && cp "$shot_png" "$shot"
 
@@ -256,19 +256,22 @@ status=""
 for _ in $(seq 20); do
   grab
   status=$(status_text || true)
-  [ "$status" = "$want_status" ] && break
+  # OCR may split a word at a narrow letter pair, so spaces do not count.
+  [ "${status// /}" = "${want_status// /}" ] && break
   sleep 0.2
 done
-[ "$status" = "$want_status" ] || die "the status line reads '$status', not '$want_status'"
+[ "${status// /}" = "${want_status// /}" ] || die "the status line reads '$status', not '$want_status'"
 say "status line: $status"
 [ -n "$shot" ] && cp "$shot_png" "$shot"
 
 # ---- the box's list, by keyboard in the box: its items in the spooler's order ----
-# Keys go through XTEST to the focused window, which the click into the box makes it.
-click_at "$box_x" "$box_y"
+# Keys go through XTEST to the window with the X input focus; with no window manager the
+# test gives it that focus itself.
+focus_box() { xdotool windowfocus --sync "$win" 2>/dev/null || true; click_at "$box_x" "$box_y"; }
+focus_box
 xdotool key --delay 100 Up Up Up Up
 for i in "${!spooler[@]}"; do
-  [ "$i" -eq 0 ] || { click_at "$box_x" "$box_y"; xdotool key Down; }
+  [ "$i" -eq 0 ] || { focus_box; xdotool key Down; }
   settings_text "${spooler[$i]}" >"$work/expected.json"
   click_at "$save_x" "$save_y"
   wait_settings "$work/expected.json" ||
