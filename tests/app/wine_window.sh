@@ -265,18 +265,22 @@ say "status line: $status"
 [ -n "$shot" ] && cp "$shot_png" "$shot"
 
 # ---- the box's list, by keyboard in the box: its items in the spooler's order ----
+# The rule only sets the box's text, so the keys start from its first item: Down, Down, Up,
+# Up show items 2, 3, 2 and 1, each checked by what Save Settings writes.
 # Keys go through XTEST to the window with the X input focus; with no window manager the
 # test gives it that focus itself.
 focus_box() { xdotool windowfocus --sync "$win" 2>/dev/null || true; click_at "$box_x" "$box_y"; }
-focus_box
-xdotool key --delay 100 Up Up Up Up
-for i in "${!spooler[@]}"; do
-  [ "$i" -eq 0 ] || { focus_box; xdotool key Down; }
+step=0
+for move in Down:1 Down:2 Up:1 Up:0; do
+  key=${move%%:*} i=${move#*:}
+  step=$((step + 1))
+  focus_box
+  xdotool key "$key"
   settings_text "${spooler[$i]}" >"$work/expected.json"
   click_at "$save_x" "$save_y"
   wait_settings "$work/expected.json" ||
-    die "item $((i + 1)) of the printer box is not '${spooler[$i]}': $(grep -a '"printer"' "$settings")"
-  say "printer box item $((i + 1)): ${spooler[$i]}"
+    die "after key $step ($key) the printer box does not show item $((i + 1)) '${spooler[$i]}': $(grep -a '"printer"' "$settings")"
+  say "key $step ($key): printer box shows item $((i + 1)), ${spooler[$i]}"
 done
 
 stop_pid "$program_pid" TERM
