@@ -5,13 +5,13 @@
 find_program(POSQUILL_WINE wine REQUIRED)
 find_program(POSQUILL_WINESERVER wineserver REQUIRED)
 
-# Where Qt's DLLs and plugins are, and the compiler's runtime DLLs that Qt's DLLs link.
+# Where Qt's DLLs are (it finds its plugins beside them), and the compiler's runtime DLLs that
+# Qt's DLLs link.
 get_target_property(_qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 if(NOT _qt_core_dll)
   get_target_property(_qt_core_dll Qt6::Core IMPORTED_LOCATION)
 endif()
 get_filename_component(_qt_bin "${_qt_core_dll}" DIRECTORY)
-get_filename_component(_qt_prefix "${_qt_bin}" DIRECTORY)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
                 OUTPUT_VARIABLE _libstdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
@@ -32,7 +32,6 @@ foreach(_dir IN LISTS _dll_dirs)
   list(APPEND _win_dirs "Z:${_dir}")
 endforeach()
 string(JOIN ";" POSQUILL_WINEPATH ${_win_dirs})
-set(POSQUILL_QT_PLUGINS "${_qt_prefix}/plugins")
 
 # Qt's offscreen platform on Windows reads fonts from one folder, not through fontconfig.
 set(POSQUILL_TEST_FONTS /usr/share/fonts/truetype/liberation CACHE PATH
