@@ -220,7 +220,7 @@ wait_settings() {  # EXPECTED-FILE: until the settings file has exactly those by
   return 1
 }
 
-sleep_until_drawn() {  # the window is drawn once the PRINT button's colour shows
+wait_until_drawn() {  # the window is drawn once the PRINT button's colour shows
   for _ in $(seq 100); do
     grab
     find_colour '#2D6A2D' >/dev/null && return 0
@@ -228,7 +228,7 @@ sleep_until_drawn() {  # the window is drawn once the PRINT button's colour show
   done
   die "the window never showed its PRINT ENVELOPE button"
 }
-sleep_until_drawn
+wait_until_drawn
 read -r save_x save_y < <(find_colour '#404040') || die "no Save Settings button on screen"
 read -r print_x print_y < <(find_colour '#2D6A2D')
 read -r box_x box_y < <(find_colour '#303030' first-row) || die "no printer box on screen"
