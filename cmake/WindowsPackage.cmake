@@ -75,3 +75,7 @@ list(APPEND CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging/nsis")
 set(CPACK_NSIS_MUI_ICON "${POSQUILL_ICO}")
 set(CPACK_NSIS_MUI_UNIICON "${POSQUILL_ICO}")
 include(CPack)
+
+if(BUILD_TESTING)
+  add_subdirectory(tests/packaging)
+endif()

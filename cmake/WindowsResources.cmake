@@ -7,11 +7,14 @@ set(POSQUILL_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(POSQUILL_ICO "${PROJECT_BINARY_DIR}/packaging/posquill.ico")
 
 if(NOT TARGET posquill_icon)
+  # rsvg-convert and icotool (Debian: librsvg2-bin, icoutils); ImageMagick stands in for
+  # either where it is missing (as on MSYS2).
   find_program(POSQUILL_RSVG_CONVERT rsvg-convert)
   find_program(POSQUILL_ICOTOOL icotool)
-  if(NOT POSQUILL_RSVG_CONVERT OR NOT POSQUILL_ICOTOOL)
+  find_program(POSQUILL_MAGICK NAMES magick convert)
+  if((NOT POSQUILL_RSVG_CONVERT OR NOT POSQUILL_ICOTOOL) AND NOT POSQUILL_MAGICK)
     message(FATAL_ERROR "The Windows build draws its icon with rsvg-convert and icotool "
-                        "(Debian packages librsvg2-bin and icoutils; scripts/install-deps test).")
+                        "(Debian: librsvg2-bin, icoutils; scripts/install-deps test) or ImageMagick.")
   endif()
 
   # The small sizes come from a drawing made for them; 256 is stored as PNG, as Windows expects.
@@ -26,18 +29,28 @@ if(NOT TARGET posquill_icon)
       set(svg "${POSQUILL_PACKAGING_DIR}/posquill.svg")
     endif()
     set(png "${PROJECT_BINARY_DIR}/packaging/icon-${size}.png")
-    list(APPEND commands COMMAND "${POSQUILL_RSVG_CONVERT}" -w ${size} -h ${size} -o "${png}" "${svg}")
-    if(size EQUAL 256)
+    if(POSQUILL_RSVG_CONVERT)
+      list(APPEND commands COMMAND "${POSQUILL_RSVG_CONVERT}" -w ${size} -h ${size} -o "${png}" "${svg}")
+    else()
+      list(APPEND commands COMMAND "${POSQUILL_MAGICK}" -background none -density 384 "${svg}"
+                                   -resize ${size}x${size} "PNG32:${png}")
+    endif()
+    if(size EQUAL 256 AND POSQUILL_ICOTOOL)
       list(APPEND pngs -r "${png}")
     else()
       list(APPEND pngs "${png}")
     endif()
   endforeach()
+  if(POSQUILL_ICOTOOL)
+    set(ico_command "${POSQUILL_ICOTOOL}" -c -o "${POSQUILL_ICO}" ${pngs})
+  else()
+    set(ico_command "${POSQUILL_MAGICK}" ${pngs} "${POSQUILL_ICO}")
+  endif()
   add_custom_command(
     OUTPUT "${POSQUILL_ICO}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
     ${commands}
-    COMMAND "${POSQUILL_ICOTOOL}" -c -o "${POSQUILL_ICO}" ${pngs}
+    COMMAND ${ico_command}
     DEPENDS "${POSQUILL_PACKAGING_DIR}/posquill.svg" "${POSQUILL_PACKAGING_DIR}/posquill-small.svg"
     COMMENT "Drawing the application icon (16 to 256 px)"
     VERBATIM)
