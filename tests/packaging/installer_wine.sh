@@ -255,9 +255,8 @@ if command -v wrestool >/dev/null 2>&1; then
   echo "$wrestool_out" | grep -q 'type=version' || die "posquill.exe has no version resource"
 fi
 
-# The Start-menu shortcut points at the installed program.
+# The Start-menu shortcut is there; the first start below goes through it.
 [ -f "$shortcut" ] || die "no Start-menu shortcut at $shortcut"
-LC_ALL=C grep -aq 'posquill\.exe' "$shortcut" || die "the shortcut does not point at posquill.exe"
 
 # The "Apps & features" entry.
 reg=$(timeout 30 wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r') ||
@@ -277,23 +276,35 @@ check_reg UninstallString "\"$inst_win\\Uninstall.exe\""
 check_reg QuietUninstallString "\"$inst_win\\Uninstall.exe\" /S"
 say "files, shortcut and uninstall entry are in place"
 
-# ---- 2: the installed program, started as the shortcut starts it ----
+# ---- 2: the installed program, started from its shortcut, then directly ----
 title="Brindlewick - Posquill v1.1"
 win=""
-start_app() {  # -> $win, $start_secs
+start_app() {  # [--shortcut] -> $win, $start_secs
   local t0
   t0=$(now)
-  (cd "$work" && exec wine "$inst_win\\posquill.exe" >>"$work/log/app.log" 2>&1) &
+  if [ "${1:-}" = --shortcut ]; then
+    # As the Start menu does it: the shell resolves the shortcut and starts its target.
+    (cd "$work" && exec wine start /wait "$(winepath -w "$shortcut")" >>"$work/log/app.log" 2>&1) &
+  else
+    (cd "$work" && exec wine "$inst_win\\posquill.exe" >>"$work/log/app.log" 2>&1) &
+  fi
   app_pid=$!
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -1) ||
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>>"$work/log/xdotool.log" |
+        head -1) ||
     die "the installed program showed no window within 60 s"
   start_secs=$(secs "$t0" "$(now)")
 }
 stop_app() {
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   xdotool key --window "$win" alt+F4 >/dev/null 2>&1 || true
-  for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.2; done
+  # The shell's start may return before the program ends: the window going is the sign.
+  for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+      break
+    sleep 0.2
+  done
   kill -0 "$app_pid" 2>/dev/null && die "the program did not close on Alt+F4"
+  xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && die "the window stayed after Alt+F4"
   wait "$app_pid" 2>/dev/null || true
   app_pid=""
 }
@@ -309,8 +320,8 @@ icon_has() {  # ARGB-DECIMAL: waits up to 10 s, as Wine sets the icon after mapp
 STAMP_GREEN=$((0xff2d6a2d))  # the stamp of packaging/posquill*.svg
 USER_RED=$((0xffff0000))
 
-start_app
-say "start-up of the installed program (first start): $start_secs s"
+start_app --shortcut
+say "start-up of the installed program from its Start-menu shortcut (first start): $start_secs s"
 # Let the window finish its first paint before the screenshot.
 sleep 1
 import -window root "$work/screen.png"
