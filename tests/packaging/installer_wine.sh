@@ -35,12 +35,14 @@ done
 [ -f "$installer" ] || die "no such installer: $installer"
 [ -f "$zip" ] || die "no such zip: $zip"
 installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
+version=$(basename "$installer" | sed -n 's/^Posquill-\(.*\)-win64\.exe$/\1/p')
+[ -n "$version" ] || die "the installer's name is not Posquill-VERSION-win64.exe: $installer"
 
 # ---- the environment: fail loudly, never skip ----
 [ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
 missing=()
 for c in wine wineserver winepath Xvfb openbox xdotool xprop import convert unzip pdftotext \
-         lpadmin lpstat x86_64-w64-mingw32-objdump timeout; do
+         lpadmin lpstat x86_64-w64-mingw32-objdump wrestool strings timeout; do
   command -v "$c" >/dev/null 2>&1 || missing+=("$c")
 done
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
@@ -246,14 +248,22 @@ while IFS= read -r f; do
   done
 done < <(grep -iE '\.(exe|dll)$' "$work/installed.list")
 
-# The program's file carries its icon and version.
-x86_64-w64-mingw32-objdump -p "$instdir/posquill.exe" >/dev/null
-wrestool_out=""
-if command -v wrestool >/dev/null 2>&1; then
-  wrestool_out=$(wrestool -l "$instdir/posquill.exe")
-  echo "$wrestool_out" | grep -q 'type=group_icon' || die "posquill.exe has no icon resource"
-  echo "$wrestool_out" | grep -q 'type=version' || die "posquill.exe has no version resource"
-fi
+# Both programs carry the icon, the version information and the manifest.
+for exe in posquill.exe posquill-print.exe; do
+  resources=$(wrestool -l "$instdir/$exe")
+  echo "$resources" | grep -q 'type=group_icon' || die "$exe has no icon"
+  wrestool -x --raw -t16 "$instdir/$exe" | strings -el >"$work/version.txt"
+  for pair in CompanyName=Brindlewick ProductName=Posquill "ProductVersion=$version" \
+              "FileVersion=$version" "OriginalFilename=$exe"; do
+    got=$(awk -v k="${pair%%=*}" 'found { print; exit } $0 == k { found = 1 }' "$work/version.txt")
+    [ "$got" = "${pair#*=}" ] || die "$exe: version information ${pair%%=*} is '$got', expected '${pair#*=}'"
+  done
+  manifest=$(wrestool -x --raw -t24 "$instdir/$exe")
+  for want in 'PerMonitorV2' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+              'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' 'level="asInvoker"'; do
+    echo "$manifest" | tr -s ' \n' '  ' | grep -qF "$want" || die "$exe: the manifest lacks $want"
+  done
+done
 
 # The Start-menu shortcut is there; the first start below goes through it.
 [ -f "$shortcut" ] || die "no Start-menu shortcut at $shortcut"
@@ -262,7 +272,6 @@ fi
 reg=$(timeout 30 wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r') ||
   die "no uninstall entry $uninstall_key"
 reg_value() { echo "$reg" | awk -v n="$1" '$1 == n { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print; exit }'; }
-version=$(basename "$installer" | sed -n 's/^Posquill-\(.*\)-win64\.exe$/\1/p')
 inst_win="$local_appdata\\Programs\\Posquill"
 check_reg() {  # NAME EXPECTED
   [ "$(reg_value "$1")" = "$2" ] || die "uninstall entry $1 is '$(reg_value "$1")', expected '$2'"
