@@ -363,6 +363,29 @@ done
 pdftotext "$pdf" - | tr -s ' \n' '  ' | grep -q "Installed Posquill 42 Installer Road Silent Falls" ||
   die "the printed envelope does not hold the recipient's address: $(pdftotext "$pdf" - | head -5)"
 say "printed through the window to $queue"
+
+# An uninstall while the program runs leaves everything in place.
+uninstaller_running() {  # NSIS's uninstaller runs from a copy of itself in the temp folder
+  local env_file p
+  for env_file in /proc/[0-9]*/environ; do
+    p=${env_file#/proc/}; p=${p%/environ}
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$env_file" 2>/dev/null || continue
+    tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q 'Un_[A-Z]\.exe' && return 0
+  done
+  return 1
+}
+timeout 60 wine "$inst_win\\Uninstall.exe" /S >>"$work/log/uninstall.log" 2>&1 || true
+for _ in $(seq 300); do uninstaller_running || break; sleep 0.2; done
+uninstaller_running && die "the uninstaller did not end within 60 s while the program ran"
+(cd "$instdir" && find . -type f | sed 's|^\./||' | sort) >"$work/still.list"
+cmp -s "$work/installed.list" "$work/still.list" ||
+  die "an uninstall while the program ran removed files: $(diff "$work/installed.list" "$work/still.list")"
+timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+  die "an uninstall while the program ran removed the uninstall entry"
+[ -f "$shortcut" ] || die "an uninstall while the program ran removed the shortcut"
+kill -0 "$app_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+  die "the program went away during the refused uninstall"
+say "an uninstall while the program runs leaves it installed"
 stop_app
 
 # The icon a user puts under Brindlewick/Icon still replaces the window's icon.
