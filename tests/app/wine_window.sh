@@ -190,11 +190,17 @@ find_colour() {  # COLOUR [first-row]
         x = $1 + 0; y = $2 + 0; n++
         if (!n0 || x < minx) minx = x; if (!n0 || x > maxx) maxx = x
         if (!n0 || y < miny) miny = y; if (!n0 || y > maxy) maxy = y; n0 = 1
-        if (mode == "first-row" && (fy == "" || y < fy || (y == fy && x < fx))) { fy = y; fx = x }
+        if (mode == "first-row" && y < 60) { px[n] = x; py[n] = y }
       }
       END {
         if (!n) exit 1
-        if (mode == "first-row") printf "%d %d\n", fx + 20, fy + 8
+        if (mode == "first-row") {
+          # The leftmost box of the top rows: a focus ring may take a box's top edge, so rows
+          # a few pixels apart count as one.
+          for (i in py) if (fy == "" || py[i] < fy) fy = py[i]
+          for (i in py) if (py[i] <= fy + 3 && (fx == "" || px[i] < fx)) fx = px[i]
+          printf "%d %d\n", fx + 20, fy + 8
+        }
         else printf "%d %d\n", (minx + maxx) / 2, (miny + maxy) / 2
       }'
 }
