@@ -1,4 +1,5 @@
-// The address box: verbatim give-back of a pushed text and a wrap mode that stays linear.
+// The address box: verbatim give-back of a pushed text, a wrap mode that stays linear and
+// a gathered text kept up to date change by change.
 #include "address_box.h"
 
 #include "style.h"
@@ -6,9 +7,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <limits>
 
 namespace posquill {
 
@@ -26,12 +29,41 @@ qsizetype longest_line(QStringView text) {
     return longest;
 }
 
+// Turns each line break the box makes of a text, in UTF-8, into one line feed: CR LF, CR,
+// LF and the paragraph, line and frame separators U+2029, U+2028, U+FDD0 and U+FDD1. A
+// document keeps a block break as U+2029 and Shift+Return's break as U+2028.
+void breaks_to_line_feeds(std::string& s) {
+    const std::size_t n = s.size();
+    auto at = [&s](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < n;) {
+        const unsigned char c = at(in);
+        std::size_t taken = 0;
+        if (c == '\r')
+            taken = in + 1 < n && s[in + 1] == '\n' ? 2 : 1;
+        else if (c == 0xE2 && in + 2 < n && at(in + 1) == 0x80 &&
+                 (at(in + 2) == 0xA8 || at(in + 2) == 0xA9))
+            taken = 3;
+        else if (c == 0xEF && in + 2 < n && at(in + 1) == 0xB7 &&
+                 (at(in + 2) == 0x90 || at(in + 2) == 0x91))
+            taken = 3;
+        if (taken) {
+            s[out++] = '\n';
+            in += taken;
+        } else {
+            s[out++] = s[in++];
+        }
+    }
+    s.resize(out);
+}
+
 } // namespace
 
 AddressBox::AddressBox(QWidget* parent) : QPlainTextEdit(parent) {
     // A tab is never wanted on an envelope; Tab and Shift+Tab move the focus on.
     setTabChangesFocus(true);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { shown_stale_ = true; });
+    connect(document(), &QTextDocument::contentsChange, this, &AddressBox::follow_change);
+    rebuild_shown(QString());
 }
 
 void AddressBox::wrap_anywhere_from(qsizetype line_length) {
@@ -44,25 +76,127 @@ void AddressBox::push_text(const std::string& text) {
     const QString shown = QString::fromStdString(text);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     wrap_anywhere_from(longest_line(shown));
+    pushing_ = true;
     setPlainText(shown); // also marks the document unmodified
-    shown_stale_ = true;
+    pushing_ = false;
+    rebuild_shown(shown);
+    if (!shown_valid_)
+        rebuild_shown(document()->toRawText());
 }
 
 const std::string& AddressBox::gathered_text() {
     // Undoing every edit marks the document unmodified again: it shows the pushed text.
     if (!document()->isModified())
         return pushed_;
-    if (shown_stale_) {
-        // The raw text keeps every character (the plain-text export would turn no-break
-        // spaces into blanks); blocks and Shift+Return's line separators are line breaks.
-        QString text = document()->toRawText();
-        for (QChar& c : text)
-            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
-                c = u'\n';
-        shown_ = text.toStdString();
-        shown_stale_ = false;
-    }
+    if (!shown_valid_)
+        rebuild_shown(document()->toRawText());
     return shown_;
+}
+
+// `text` is the document's text, or the text it was just set to: the conversion turns
+// each break the document makes of it into a line feed. The raw text keeps every
+// character (the plain-text export would turn no-break spaces into blanks).
+void AddressBox::rebuild_shown(const QString& text) {
+    // Room to grow: the first edits of a huge text then move it within its buffer
+    // instead of copying it to a new one.
+    const QByteArray bytes = text.toUtf8();
+    const auto size = static_cast<std::size_t>(bytes.size());
+    shown_ = std::string();
+    shown_.reserve(size + size / 8 + 4096);
+    shown_.append(bytes.constData(), size);
+    breaks_to_line_feeds(shown_);
+    shown_length_ = document()->characterCount() - 1;
+    marks_.assign(1, Mark{0, 0});
+    mark(0);
+    // A set text the document split differently than assumed is read back from it.
+    qsizetype length = 0;
+    advance(0, length, std::numeric_limits<qsizetype>::max());
+    shown_valid_ = length == shown_length_;
+}
+
+std::size_t AddressBox::advance(std::size_t byte, qsizetype& position, qsizetype to) const {
+    const std::size_t n = shown_.size();
+    while (position < to && byte < n) {
+        const auto lead = static_cast<unsigned char>(shown_[byte]);
+        // A character outside the basic plane is two document positions.
+        const int bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        byte += static_cast<std::size_t>(bytes);
+        position += bytes == 4 ? 2 : 1;
+    }
+    return std::min(byte, n);
+}
+
+std::size_t AddressBox::byte_of(qsizetype position) const {
+    auto it = std::upper_bound(marks_.begin(), marks_.end(), position,
+                               [](qsizetype p, const Mark& m) { return p < m.position; });
+    --it; // the first mark is at position 0
+    qsizetype reached = it->position;
+    return advance(it->byte, reached, position);
+}
+
+void AddressBox::mark(std::size_t first) {
+    const qsizetype until =
+        first + 1 < marks_.size() ? marks_[first + 1].position : shown_length_;
+    std::vector<Mark> laid;
+    Mark at = marks_[first];
+    while (at.position + MARK_STEP < until) {
+        at.byte = advance(at.byte, at.position, at.position + MARK_STEP);
+        if (at.position >= until)
+            break;
+        laid.push_back(at);
+    }
+    marks_.insert(marks_.begin() + static_cast<std::ptrdiff_t>(first) + 1, laid.begin(),
+                  laid.end());
+}
+
+void AddressBox::follow_change(int position, int removed, int added) {
+    if (pushing_ || !shown_valid_)
+        return;
+    QTextDocument* doc = document();
+    const qsizetype length = doc->characterCount() - 1;
+    // Qt may count the document's closing separator, which no text holds, in a change.
+    qsizetype at = position;
+    qsizetype gone = std::min<qsizetype>(removed, shown_length_ - at);
+    qsizetype come = std::min<qsizetype>(added, length - at);
+    if (at < 0 || gone < 0 || come < 0 || shown_length_ - gone + come != length) {
+        shown_valid_ = false; // read back whole when next gathered
+        return;
+    }
+    // A change beside half of a surrogate pair takes in the whole pair, so the span's
+    // bytes are those the whole text's conversion gives it.
+    if (at > 0 && doc->characterAt(int(at - 1)).isHighSurrogate()) {
+        --at;
+        ++gone;
+        ++come;
+    }
+    if (at + come < length && doc->characterAt(int(at + come)).isLowSurrogate()) {
+        ++gone;
+        ++come;
+    }
+    const std::size_t begin = byte_of(at);
+    const std::size_t end = byte_of(at + gone);
+    std::string bytes;
+    if (come > 0) {
+        QTextCursor span(doc);
+        span.setPosition(int(at));
+        span.setPosition(int(at + come), QTextCursor::KeepAnchor);
+        bytes = span.selectedText().toStdString();
+        breaks_to_line_feeds(bytes);
+    }
+    shown_.replace(begin, end - begin, bytes);
+    shown_length_ = length;
+
+    // Marks inside the replaced span go; those after it move with the text.
+    auto after_start = std::upper_bound(marks_.begin(), marks_.end(), at,
+                                        [](qsizetype p, const Mark& m) { return p < m.position; });
+    auto after_span = std::lower_bound(after_start, marks_.end(), at + gone,
+                                       [](const Mark& m, qsizetype p) { return m.position < p; });
+    for (auto m = after_span; m != marks_.end(); ++m) {
+        m->position += come - gone;
+        m->byte = m->byte - (end - begin) + bytes.size();
+    }
+    const auto kept = marks_.erase(after_start, after_span);
+    mark(static_cast<std::size_t>(kept - marks_.begin()) - 1);
 }
 
 // A paste or drop of a long line switches the wrapping before the text is laid out.

@@ -4,7 +4,9 @@
 
 #include <QPlainTextEdit>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace posquill {
 
@@ -34,9 +36,30 @@ class AddressBox : public QPlainTextEdit {
     // Switches to wrapping anywhere once a line is this long; only a push switches back.
     void wrap_anywhere_from(qsizetype line_length);
 
+    // shown_ follows the document change by change, so an edit costs in proportion to
+    // what it changed rather than to the whole text.
+    void follow_change(int position, int removed, int added);
+    void rebuild_shown(const QString& text);
+    std::size_t byte_of(qsizetype position) const;
+    std::size_t advance(std::size_t byte, qsizetype& position, qsizetype to) const;
+    // Lays marks between mark `first` and the next one (or the end).
+    void mark(std::size_t first);
+
+    // A document position with its byte offset in shown_, on a character boundary.
+    struct Mark {
+        qsizetype position;
+        std::size_t byte;
+    };
+    // Marks lie about this many document positions apart, so finding the byte offset
+    // of a position walks at most about as many bytes.
+    static constexpr qsizetype MARK_STEP = 2048;
+
     std::string pushed_;
-    std::string shown_;       // what the box shows, converted once per change
-    bool shown_stale_ = true; // the box changed since shown_ was made
+    std::string shown_;               // what the box shows, breaks as line feeds
+    qsizetype shown_length_ = 0;      // the document positions shown_ covers
+    std::vector<Mark> marks_;         // sorted, the first at position 0
+    bool shown_valid_ = false;        // false: rebuilt from the document when next asked
+    bool pushing_ = false;
 };
 
 } // namespace posquill

@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionComboBox>
 
 namespace posquill {
 
@@ -126,12 +127,19 @@ void set_width_chars(QLineEdit* entry, int chars) {
 void set_width_chars(QComboBox* box, int chars) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(chars);
+    // The text field is what the style leaves of the box beside its frame and arrow, which
+    // differs from what its size hint adds for them; so the box is measured, not the hint.
+    box->ensurePolished();
+    QStyleOptionComboBox opt;
+    opt.initFrom(box);
+    opt.editable = box->isEditable();
+    constexpr int probe = 1000;
+    opt.rect = QRect(0, 0, probe, box->sizeHint().height());
+    const int field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+            .width();
     const QFontMetrics fm(box->font());
-    // QComboBox's own hint: the characters as "X", plus room for an icon, which these
-    // boxes never show.
-    const int text = fm.horizontalAdvance(QLatin1Char('X')) * chars + box->iconSize().width() + 4;
-    box->setFixedWidth(box->sizeHint().width() - text +
-                       fm.horizontalAdvance(QLatin1Char('0')) * chars);
+    box->setFixedWidth(probe - field + fm.horizontalAdvance(QLatin1Char('0')) * chars);
 }
 
 void set_size_chars(QPlainTextEdit* box, int chars, int lines) {

@@ -40,6 +40,11 @@ class WindowCommandsTest : public WindowTestBase {
     }
 
   private slots:
+#ifdef _WIN32
+    // A Windows program's C runtime starts in the "C" locale whatever the user's; this one
+    // runs in the user's decimal-comma locale, by its Windows name, as Linux does by LC_ALL.
+    void initTestCase() { QVERIFY(std::setlocale(LC_ALL, "German_Germany.1252")); }
+#endif
     void init() {
         QVERIFY(start_fresh());
         settings_ = load_settings(settings_file(home()));

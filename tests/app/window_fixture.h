@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -88,8 +89,10 @@ class WindowTestBase : public QObject {
 
     std::filesystem::path home() const { return fs_path(*home_); }
     // A fresh home folder and fake printing; false when no temporary folder can be made.
+    // Its name holds non-ASCII letters, as many user names do.
     bool start_fresh() {
-        home_ = std::make_unique<QTemporaryDir>();
+        home_ = std::make_unique<QTemporaryDir>(
+            QDir::tempPath() + QString::fromUtf8("/posquill-Jos\xc3\xa9-\xe6\xbc\xa2-XXXXXX"));
         fake_ = FakePrinting{};
         return home_->isValid();
     }

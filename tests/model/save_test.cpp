@@ -3,15 +3,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <random>
+
+#ifdef _WIN32
+#include <share.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "block.h"
 #include "settings_file.h"
@@ -24,10 +31,18 @@ namespace {
 
 class SettingsDisk : public ::testing::Test {
   protected:
+    // A home folder whose name holds non-ASCII letters, as many user names do.
     void SetUp() override {
-        char tmpl[] = "/tmp/posquill-model-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        home = tmpl;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && home.empty(); ++attempt) {
+            fs::path candidate = fs::temp_directory_path() /
+                                 (u8"posquill-model-Jos\u00e9-\u6f22-" +
+                                  std::u8string(reinterpret_cast<const char8_t*>(
+                                      std::to_string(random()).c_str())));
+            if (fs::create_directory(candidate))
+                home = candidate;
+        }
+        ASSERT_FALSE(home.empty());
     }
     void TearDown() override {
         std::error_code ec;
@@ -50,11 +65,32 @@ class SettingsDisk : public ::testing::Test {
     std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(settings_dir(home)))
-            names.push_back(e.path().filename());
+            names.push_back(e.path().filename().string());
         return names;
     }
     fs::path home;
 };
+
+Settings edited();
+
+std::string utf8(const fs::path& p) {
+    const auto u8 = p.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+// The child's part of a refused save. Exit codes: 0 refused with exactly `refused` (the
+// system's reason and settings.json, never the temporary file),
+// 1 saved anyway, 2 another message, 3 could not give up root.
+[[noreturn]] void save_as_unprivileged_user(const fs::path& file, const std::string& refused) {
+#ifndef _WIN32
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        std::exit(3);
+#endif
+    auto error = save_settings_file(file, edited());
+    if (error)
+        std::fprintf(stderr, "save said: %s\n", error->c_str());
+    std::exit(!error ? 1 : *error != refused ? 2 : 0);
+}
 
 Settings edited() {
     Settings s = DEFAULTS();
@@ -70,6 +106,22 @@ TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
               home / "AppData" / "Local" / "Brindlewick" / "Posquill" / "settings.json");
     EXPECT_EQ(icon_path(home), home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico");
 
+#ifdef _WIN32
+    // The profile folder, else the home drive and path.
+    const wchar_t* old = _wgetenv(L"USERPROFILE");
+    std::wstring saved = old ? old : L"";
+    ASSERT_EQ(_wputenv_s(L"USERPROFILE", home.c_str()), 0);
+    EXPECT_EQ(home_dir(), home);
+    ASSERT_EQ(_wputenv_s(L"USERPROFILE", L""), 0);
+    const wchar_t* drive = _wgetenv(L"HOMEDRIVE");
+    const wchar_t* rest = _wgetenv(L"HOMEPATH");
+    if (drive && rest)
+        EXPECT_EQ(home_dir(), fs::path(std::wstring(drive) + rest));
+    else
+        EXPECT_TRUE(home_dir().empty());
+    if (old)
+        _wputenv_s(L"USERPROFILE", saved.c_str());
+#else
     const char* old = std::getenv("HOME");
     std::string saved = old ? old : "";
     ::setenv("HOME", home.c_str(), 1);
@@ -78,6 +130,7 @@ TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
     EXPECT_FALSE(home_dir().empty()); // from the user database
     if (old)
         ::setenv("HOME", saved.c_str(), 1);
+#endif
 }
 
 TEST_F(SettingsDisk, MissingOrUnreadableFileGivesDefaultsAndCreatesNothing) {
@@ -97,6 +150,9 @@ TEST_F(SettingsDisk, SaveCreatesTheFoldersAndLoadReadsItBack) {
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
 }
 
+// Telling a dead save from a live one, permissions, owners and links are the POSIX side of
+// the save; a fork gives a process number that names no running save.
+#ifndef _WIN32
 TEST_F(SettingsDisk, LeftoversOfAKilledSaveAreClearedByTheNextSave) {
     const fs::path file = settings_file(home);
     const fs::path dir = settings_dir(home);
@@ -255,6 +311,8 @@ TEST_F(SettingsDisk, ALinkThatLoopsOrDanglesFailsAndStays) {
     }
 }
 
+#endif // !_WIN32
+
 TEST_F(SettingsDisk, FolderPathTakenByAFileFailsWithTheSystemMessage) {
     write(settings_dir(home), "not a folder");
     auto error = save_settings_file(settings_file(home), DEFAULTS());
@@ -284,32 +342,34 @@ TEST_F(SettingsDisk, AFailureMidWriteLeavesTheFormerFileWhole) {
     }
 }
 
-TEST_F(SettingsDisk, ReadOnlyFolderFailsAndKeepsTheFormerFile) {
+// A save the system refuses keeps the former file and reports the system's reason. On Linux
+// the folder is made read-only; a folder's read-only flag does not stop writes on Windows, so
+// there another program holds the file open for reading only. The save runs in a child
+// process: as root it gives up root first, as root ignores permissions.
+TEST_F(SettingsDisk, RefusedSaveFailsAndKeepsTheFormerFile) {
     const fs::path file = settings_file(home);
     ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
+#ifdef _WIN32
+    // Another program holds the file open and shares it for reading only.
+    FILE* holder = _wfsopen(file.c_str(), L"rb", _SH_DENYWR);
+    ASSERT_NE(holder, nullptr);
+    const std::string refused = "Permission denied: " + utf8(file);
+#else
     fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec |
                                             fs::perms::group_read | fs::perms::group_exec |
                                             fs::perms::others_read | fs::perms::others_exec);
     for (fs::path p = settings_dir(home).parent_path(); p != home.parent_path();
          p = p.parent_path())
         fs::permissions(p, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    const std::string refused = "Permission denied: " + utf8(file);
+#endif
 
-    // Root ignores folder permissions, so as root the save runs as an unprivileged user.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        auto error = save_settings_file(file, edited());
-        // The message names the file the user knows, not the temporary one.
-        ::_exit(!error                                                           ? 1
-                : *error != "Permission denied: " + settings_file(home).string() ? 2
-                                                                                 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved anyway, 2: another message, 3: no setuid";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(save_as_unprivileged_user(file, refused), ::testing::ExitedWithCode(0),
+                "save said: ");
+#ifdef _WIN32
+    std::fclose(holder);
+#endif
     EXPECT_EQ(load_settings(file), DEFAULTS());
     EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
 }

@@ -67,7 +67,11 @@ TEST(SettingsText, FactoryValuesGiveTheGoldenFileByteForByte) {
 
 TEST(SettingsText, NumberTextDoesNotFollowTheLocale) {
     const std::string before = settings_to_text(DEFAULTS());
+#ifdef _WIN32
+    ASSERT_NE(std::setlocale(LC_ALL, "German_Germany.1252"), nullptr);
+#else
     ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "comma locale missing (LOCPATH)";
+#endif
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     Settings read = parse_settings(R"J({"blocks": {"#10 (9.5 x 4.125)": {"from_x": 0.5}}})J");
     const std::string after = settings_to_text(DEFAULTS());

@@ -1,0 +1,286 @@
+// The address box's gathered text, kept up to date change by change, against a full
+// reading of what the box shows, after each kind of edit, undo and redo.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "address_box.h"
+
+using namespace posquill;
+using namespace std::string_literals;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+// The slow way: the whole document read back, every break a line feed.
+std::string read_whole(const AddressBox& box) {
+    QString text = box.document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = u'\n';
+    return text.toStdString();
+}
+
+// What the box should give back: the pushed text while unedited, else what it shows.
+std::string expected(const AddressBox& box, const std::string& pushed) {
+    return box.document()->isModified() ? read_whole(box) : pushed;
+}
+
+// Hundreds of lines of one- to four-byte characters, no-break spaces and Shift+Return
+// breaks: spans reach over many blocks and past the box's position marks.
+std::string sample_text() {
+    std::string s;
+    for (int i = 0; i < 400; ++i) {
+        s += "Line " + std::to_string(i) +
+             " Stra\xc3\x9f" "e \xe2\x82\xac" "5\xc2\xa0" "ab \xf0\x9f\x98\x80" "cd";
+        if (i % 7 == 3)
+            s += "\xe2\x80\xa8" "after a soft break";
+        s += '\n';
+    }
+    return s;
+}
+
+// Types `text` a character at a time, as a keyboard with those keys would.
+void type(QWidget* to, const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, to, Qt::Key_A, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+enum Action { Type, Backspace, Delete, Return, ShiftReturn, Paste };
+
+} // namespace
+
+class AddressBoxTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AddressBox> box_;
+
+    AddressBox* open(const std::string& text) {
+        box_ = std::make_unique<AddressBox>();
+        box_->resize(400, 200);
+        box_->push_text(text);
+        box_->show();
+        box_->setFocus();
+        box_->activateWindow();
+        return box_.get();
+    }
+
+  private slots:
+    void cleanup() { box_.reset(); }
+
+    void editsGatherWhatTheBoxShows_data() {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("text");
+        // Document positions are those of the sample as a string: each break is one.
+        const QString sample = QString::fromStdString(sample_text());
+        const int end = int(sample.size());
+        auto line = [&](int n) { return int(sample.indexOf(QStringLiteral("Line %1 ").arg(n))); };
+        const int emoji = int(sample.indexOf(QChar(0xD83D), line(200)));
+        const QString many_breaks = QStringLiteral("one\r\ntwo\rthree\nfour") + QChar(0x2029) +
+                                    "five" + QChar(0x2028) + "six" + QChar(0xFDD0) + "seven" +
+                                    QChar(0xFDD1) + "eight" + QChar(0xA0) +
+                                    QString::fromUtf8("\xf0\x9f\x93\xae") + "\n";
+
+        QTest::newRow("type at the start") << 0 << 0 << int(Type) << "Dear ";
+        QTest::newRow("type at the end") << end << end << int(Type) << "x";
+        QTest::newRow("type in the middle") << line(200) + 5 << line(200) + 5 << int(Type)
+                                            << QString::fromUtf8("\xc3\xa9\xe2\x82\xac");
+        for (int at : {2047, 2048, 2049, 4096})
+            QTest::addRow("type at position %d", at) << at << at << int(Type) << "Q";
+        QTest::newRow("return in a line") << line(3) + 4 << line(3) + 4 << int(Return) << "";
+        QTest::newRow("shift+return in a line")
+            << line(50) + 2 << line(50) + 2 << int(ShiftReturn) << "";
+        QTest::newRow("backspace joins two lines")
+            << line(120) << line(120) << int(Backspace) << "";
+        QTest::newRow("delete joins two lines")
+            << line(121) - 1 << line(121) - 1 << int(Delete) << "";
+        QTest::newRow("backspace after a pair")
+            << emoji + 2 << emoji + 2 << int(Backspace) << "";
+        QTest::newRow("delete before a pair") << emoji << emoji << int(Delete) << "";
+        QTest::newRow("type between the halves of a pair")
+            << emoji + 1 << emoji + 1 << int(Type) << "x";
+        QTest::newRow("paste between the halves of a pair")
+            << emoji + 1 << emoji + 1 << int(Paste) << many_breaks;
+        QTest::newRow("delete a selection over many lines")
+            << line(10) + 3 << line(300) + 7 << int(Delete) << "";
+        QTest::newRow("type over a selection made backwards")
+            << line(300) + 7 << line(10) + 3 << int(Type) << "z";
+        QTest::newRow("paste over a selection over lines")
+            << line(5) + 2 << line(9) + 11 << int(Paste) << many_breaks;
+        QTest::newRow("paste over a selection ending at the end")
+            << line(399) << end << int(Paste) << many_breaks;
+        QTest::newRow("paste over everything") << 0 << end << int(Paste) << many_breaks;
+        QTest::newRow("delete everything") << end << 0 << int(Delete) << "";
+        QTest::newRow("paste at the end") << end << end << int(Paste) << many_breaks;
+        QTest::newRow("paste a large text in the middle")
+            << line(77) << line(77) << int(Paste) << many_breaks.repeated(500);
+    }
+
+    void editsGatherWhatTheBoxShows() {
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(int, action);
+        QFETCH(QString, text);
+        const std::string pushed = sample_text();
+        AddressBox* box = open(pushed);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->gathered_text(), pushed);
+
+        QTextCursor cursor(box->document());
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+        switch (Action(action)) {
+        case Type:
+            type(box, text);
+            break;
+        case Backspace:
+            QTest::keyClick(box, Qt::Key_Backspace);
+            break;
+        case Delete:
+            QTest::keyClick(box, Qt::Key_Delete);
+            break;
+        case Return:
+            QTest::keyClick(box, Qt::Key_Return);
+            break;
+        case ShiftReturn:
+            QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+            break;
+        case Paste: {
+            auto* data = new QMimeData;
+            data->setText(text);
+            QApplication::clipboard()->setMimeData(data);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        }
+        }
+        QVERIFY(box->document()->isModified());
+        const std::string edited = read_whole(*box);
+        QVERIFY(edited != pushed);
+        QCOMPARE(box->gathered_text(), edited);
+
+        // Undoing gives back the pushed bytes; redoing, the edit again.
+        while (box->document()->isUndoAvailable()) {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->gathered_text(), expected(*box, pushed));
+        }
+        QCOMPARE(box->gathered_text(), pushed);
+        while (box->document()->isRedoAvailable()) {
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(box->gathered_text(), expected(*box, pushed));
+        }
+        QCOMPARE(box->gathered_text(), edited);
+        // An edit after the redo is followed too.
+        QTest::keyClick(box, Qt::Key_Home);
+        QTest::keyClicks(box, "k");
+        QCOMPARE(box->gathered_text(), read_whole(*box));
+    }
+
+    // Every way a text can hold a line break, and bytes that are not UTF-8: an edit after
+    // the push must find its place in the gathered text, wherever it lands.
+    void editsAfterAnOddPushGatherWhatTheBoxShows_data() {
+        QTest::addColumn<std::string>("pushed");
+        QTest::newRow("breaks") << std::string("A\r\nB\rC\nD\xe2\x80\xa8" "E\xe2\x80\xa9" "F"
+                                               "\xef\xb7\x90G\xef\xb7\x91H\r\r\n\n\rI");
+        QTest::newRow("not UTF-8") << std::string("a\xff\xfe" "b\xc0\xaf" "c\xed\xa0\x80" "d"
+                                                  "\xf4\x90\x80\x80" "e\xe2\x82" "f\x80g");
+        QTest::newRow("marks and noncharacters")
+            << "\xef\xbb\xbf" "bom\xef\xbf\xbe\xef\xbf\xbf\xf0\x9f\x98\x80\x00z"s;
+        QTest::newRow("breaks at the ends") << std::string("\r\nmid\xe2\x80\xa9");
+        QTest::newRow("empty") << std::string();
+    }
+
+    void editsAfterAnOddPushGatherWhatTheBoxShows() {
+        QFETCH(std::string, pushed);
+        AddressBox* box = open(pushed);
+        const int length = box->document()->characterCount() - 1;
+        for (int at = 0; at <= length; ++at) {
+            box->push_text(pushed);
+            QCOMPARE(box->gathered_text(), pushed);
+            QTextCursor cursor(box->document());
+            cursor.setPosition(at);
+            box->setTextCursor(cursor);
+            QTest::keyClicks(box, "x");
+            QCOMPARE(box->gathered_text(), read_whole(*box));
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->gathered_text(), pushed);
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(box->gathered_text(), read_whole(*box));
+        }
+    }
+
+    // A long run of random edits, undos and redos anywhere, also between the halves of a
+    // surrogate pair and with halves inserted one at a time.
+    void randomEditsGatherWhatTheBoxShows() {
+        const std::string pushed = sample_text();
+        AddressBox* box = open(pushed);
+        QTextDocument* doc = box->document();
+        const std::vector<QString> pieces{
+            QStringLiteral("a"),
+            QStringLiteral("\n"),
+            QStringLiteral("\r\n"),
+            QString(QChar(0x2028)),
+            QString(QChar(0x2029)),
+            QString(QChar(0xFDD0)) + QChar(0xFDD1),
+            QString::fromUtf8("\xc3\xa9\xe2\x82\xac\xc2\xa0"),
+            QString::fromUtf8("\xf0\x9f\x98\x80"),
+            QString(QChar(0xD83D)),
+            QString(QChar(0xDE00)),
+            QStringLiteral("several words\non two lines"),
+            QString(3000, QLatin1Char('w')),
+        };
+        std::mt19937 random(13);
+        auto pick = [&random](int below) {
+            return int(std::uniform_int_distribution<int>(0, below - 1)(random));
+        };
+        for (int step = 0; step < 1500; ++step) {
+            const int length = doc->characterCount() - 1;
+            const int roll = pick(20);
+            if (roll == 0) {
+                box->undo();
+            } else if (roll == 1) {
+                box->redo();
+            } else {
+                QTextCursor cursor(doc);
+                cursor.setPosition(pick(length + 1));
+                // Mostly short selections, now and then a long one.
+                const int reach = roll < 4 ? length : 20;
+                cursor.setPosition(std::clamp(cursor.position() + pick(2 * reach + 1) - reach,
+                                              0, length),
+                                   QTextCursor::KeepAnchor);
+                if (roll < 12)
+                    cursor.insertText(pieces[std::size_t(pick(int(pieces.size())))]);
+                else
+                    cursor.removeSelectedText();
+            }
+            const std::string want = expected(*box, pushed);
+            if (box->gathered_text() != want)
+                QFAIL(qPrintable(QStringLiteral("step %1 (roll %2) gathered %3 bytes, shown %4")
+                                     .arg(step)
+                                     .arg(roll)
+                                     .arg(box->gathered_text().size())
+                                     .arg(want.size())));
+        }
+        // Undoing every edit gives back the pushed bytes.
+        while (doc->isUndoAvailable())
+            box->undo();
+        QCOMPARE(box->gathered_text(), pushed);
+    }
+};
+
+QTEST_MAIN(AddressBoxTest)
+#include "address_box_test.moc"

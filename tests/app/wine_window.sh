@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# The real window on Windows: posquill.exe under Wine on a private Xvfb, with its settings in the
+# Wine user's AppData\Local\Brindlewick\Posquill, driven by real X input (xdotool). Wine's
+# printers are cups-pdf queues of a private cupsd. Checks that the printer box lists them in
+# the spooler's order and starts on the default-printer rule, that PRINT ENVELOPE prints the
+# envelope where the layout asks (the console print test's PDF check), and that Save Settings
+# writes the expected bytes. Leaves a screenshot of the window.
+#
+# Usage: wine_window.sh --exe posquill.exe [--dll-dir DIR]... [--shot FILE.png] [--keep]
+#   --dll-dir: a folder holding DLLs the program needs (Qt's, the compiler's runtime)
+# Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
+set -euo pipefail
+umask 022  # cupsd's filters run as lp and must read what the test writes
+
+test_name=wine_window
+say() { echo "$test_name: $*"; }
+die() { echo "wine_window: FAIL: $*" >&2; exit 1; }
+
+exe=""
+dll_path=""
+shot=""
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --exe) exe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    --dll-dir) dll_path="${dll_path:+$dll_path;}Z:${2//\//\\}"; shift 2 ;;
+    --shot) shot=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) die "unknown argument: $1" ;;
+  esac
+done
+
+# ---- the environment: fail loudly, never skip ----
+[ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
+[ -f "$exe" ] || die "no such program: $exe"
+missing=()
+for c in lpadmin lpstat wine wineserver winepath pdfinfo pdftotext timeout awk Xvfb xdotool \
+         import convert tesseract; do
+  command -v "$c" >/dev/null 2>&1 || missing+=("$c")
+done
+stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+for f in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd" \
+         /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf; do
+  [ -e "$f" ] || missing+=("$f")
+done
+[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-window.XXXXXX")
+chmod 755 "$work"
+inst="pqwin$(basename "$work" | tr -dc 'A-Za-z0-9')"
+cupsd_pid=""
+wineserver_pid=""
+server_dir=""
+xvfb_pid=""
+program_pid=""
+export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+export WINEPATH="$dll_path"
+export CUPS_SERVER="$work/cups.sock"
+export HOME="$work/home"
+unset WAYLAND_DISPLAY
+mkdir -p "$HOME"
+
+# shellcheck source=../printing/wine_print_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../printing/wine_print_lib.sh"
+
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM
+  stop_pid "$program_pid" TERM
+  stop_wine
+  stop_pid "$xvfb_pid" TERM
+  stop_pid "$cupsd_pid" TERM
+  rm -f /etc/cups/cups-pdf-"$inst"?.conf
+  if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    [ "$keep" -eq 1 ] || rm -rf "$WINEPREFIX"
+    echo "wine_window: files kept in $work" >&2
+  fi
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# ---- CUPS queues: names in an order of their own, one admitted by each default-printer test ----
+start_cupsd
+make_queue HL-L2370DW-Lab a "$stock_ppd"
+make_queue AlphaOffice b "$stock_ppd"
+make_queue BrotherColour c "$stock_ppd"
+
+# ---- an X display of our own ----
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1400x900x24 -nolisten tcp >"$work/log/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 5>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || die "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+say "Xvfb on $DISPLAY (PID $xvfb_pid)"
+
+# ---- the Wine prefix, with the program's fonts drawn as Liberation fonts ----
+start_wineserver
+timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 ||
+  { tail -20 "$work/log/wineboot.log" >&2; die "wineboot failed or timed out"; }
+for pair in "Arial=Liberation Sans" "Helvetica=Liberation Sans" "Segoe UI=Liberation Sans" \
+            "Tahoma=Liberation Sans" "MS Shell Dlg=Liberation Sans" "MS Shell Dlg 2=Liberation Sans" \
+            "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
+  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
+    /d "${pair#*=}" /f >>"$work/log/reg.log" 2>&1 || die "could not set the font replacement $pair"
+done
+
+# ---- the settings file in the Wine user's profile ----
+profile=$(timeout 60 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+profile_unix=$(winepath -u "$profile" 2>/dev/null)
+[ -d "$profile_unix" ] || die "no profile folder for '$profile'"
+settings_dir="$profile_unix/AppData/Local/Brindlewick/Posquill"
+mkdir -p "$settings_dir"
+settings="$settings_dir/settings.json"
+label10='#10 (9.5 x 4.125)'
+settings_text() {  # PRINTER: the file as the program writes it (CR LF, no final line break)
+  printf '%s' '{
+  "printer": "'"$1"'",
+  "envelope": "#10 (9.5 x 4.125)",
+  "blocks": {
+    "#10 (9.5 x 4.125)": {
+      "from_text": "Jos\u00e9 Zo\u00eb\n123 Main St\nFernhollow, ST 00000",
+      "from_size": 10,
+      "from_x": 0.5,
+      "from_y": 0.4,
+      "to_text": "Recipient Name\n456 \u00c9lm Street\nAnytown, ST 00000",
+      "to_size": 14,
+      "to_x": 4.2,
+      "to_y": 2.0,
+      "font": "Arial"
+    },
+    "6-3/4 (6.5 x 3.625)": {
+      "from_text": "Your Name\n123 Main St\nFernhollow, ST 00000",
+      "from_size": 9,
+      "from_x": 0.2,
+      "from_y": 0.2,
+      "to_text": "Recipient Name\n456 Elm Street\nAnytown, ST 00000",
+      "to_size": 11,
+      "to_x": 2.4,
+      "to_y": 1.5,
+      "font": "Arial"
+    }
+  }
+}' | sed 's/$/\r/' | head -c -1
+}
+settings_text "" >"$settings"
+
+# ---- the program ----
+say "starting $(basename "$exe")"
+wine "$exe" >"$work/log/program.out" 2>&1 &
+program_pid=$!
+win=""
+for _ in $(seq 300); do
+  win=$(xdotool search --onlyvisible --name 'Posquill' 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break
+  kill -0 "$program_pid" 2>/dev/null || { cat "$work/log/program.out" >&2; die "the program ended at start"; }
+  sleep 0.1
+done
+[ -n "$win" ] || die "no window titled Posquill within 30 s"
+say "window $win: $(xdotool getwindowname "$win")"
+
+# The spooler's order: Wine's printers as its spooler keeps and enumerates them.
+spooler=()
+while IFS= read -r line; do
+  spooler+=("${line##*\\}")
+done < <(timeout 60 wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers' 2>/dev/null |
+         tr -d '\r' | grep -F 'Printers\')
+say "spooler order: ${spooler[*]}"
+[ ${#spooler[@]} -eq 3 ] || die "expected Wine to list the 3 queues, it lists: ${spooler[*]}"
+# The default-printer rule: the first name holding "L2370" or "Brother", else the first.
+default=""
+for p in "${spooler[@]}"; do
+  case "$p" in *L2370*|*Brother*) default=$p; break ;; esac
+done
+[ -n "$default" ] || default=${spooler[0]}
+
+shot_png="$work/window.png"
+grab() { import -window "$win" "$shot_png" 2>>"$work/log/import.log" || die "screenshot failed"; }
+# The centre of the area painted in COLOUR (#rrggbb), as "X Y" in window coordinates; with
+# "first-row", the left end of the topmost row of that colour instead.
+find_colour() {  # COLOUR [first-row]
+  convert "$shot_png" -depth 8 txt:- |
+    awk -v c="$(echo "$1" | tr a-f A-F)" -v mode="${2:-}" -F'[,: ]+' '
+      toupper($0) ~ c {
+        x = $1 + 0; y = $2 + 0; n++
+        if (!n0 || x < minx) minx = x; if (!n0 || x > maxx) maxx = x
+        if (!n0 || y < miny) miny = y; if (!n0 || y > maxy) maxy = y; n0 = 1
+        if (mode == "first-row" && y < 60) { px[n] = x; py[n] = y }
+      }
+      END {
+        if (!n) exit 1
+        if (mode == "first-row") {
+          # The leftmost box of the top rows: a focus ring may take a box's top edge, so rows
+          # a few pixels apart count as one.
+          for (i in py) if (fy == "" || py[i] < fy) fy = py[i]
+          for (i in py) if (py[i] <= fy + 3 && (fx == "" || px[i] < fx)) fx = px[i]
+          printf "%d %d\n", fx + 20, fy + 8
+        }
+        else printf "%d %d\n", (minx + maxx) / 2, (miny + maxy) / 2
+      }'
+}
+colour_box() {  # COLOUR: "LEFT TOP WIDTH HEIGHT" of the area painted in it
+  convert "$shot_png" -depth 8 txt:- |
+    awk -v c="$(echo "$1" | tr a-f A-F)" -F'[,: ]+' '
+      toupper($0) ~ c { x = $1 + 0; y = $2 + 0
+        if (!n || x < minx) minx = x; if (!n || x > maxx) maxx = x
+        if (!n || y < miny) miny = y; if (!n || y > maxy) maxy = y; n++ }
+      END { if (!n) exit 1; printf "%d %d %d %d\n", minx, miny, maxx - minx + 1, maxy - miny + 1 }'
+}
+# The status line's text, read off the screen: the line is cut out, enlarged and read by OCR.
+status_text() {  # of the status line at $status_box
+  convert "$shot_png" -crop "$status_box" +repage -colorspace Gray -negate \
+          -resize 400% "$work/status.png" &&
+    tesseract "$work/status.png" - --psm 7 2>>"$work/log/ocr.log" | tr -s ' \n' ' ' | sed 's/ *$//'
+}
+click_at() {  # X Y in window coordinates
+  xdotool mousemove --window "$win" "$1" "$2" click 1
+}
+wait_settings() {  # EXPECTED-FILE: until the settings file has exactly those bytes
+  for _ in $(seq 100); do cmp -s "$settings" "$1" && return 0; sleep 0.1; done
+  return 1
+}
+
+wait_until_drawn() {  # the window is drawn once the PRINT button's colour shows
+  for _ in $(seq 100); do
+    grab
+    find_colour '#2D6A2D' >/dev/null && return 0
+    sleep 0.2
+  done
+  die "the window never showed its PRINT ENVELOPE button"
+}
+wait_until_drawn
+read -r save_x save_y < <(find_colour '#404040') || die "no Save Settings button on screen"
+read -r print_x print_y < <(find_colour '#2D6A2D')
+read -r box_x box_y < <(find_colour '#303030' first-row) || die "no printer box on screen"
+read -r sx sy sw sh < <(colour_box '#181818') || die "no status line on screen"
+status_box="${sw}x${sh}+${sx}+${sy}"
+say "Save Settings at ($save_x, $save_y), PRINT ENVELOPE at ($print_x, $print_y), printer box at ($box_x, $box_y)"
+[ -n "$shot" ] && cp "$shot_png" "$shot"
+
+# ---- the printer box starts on the default-printer rule: Save Settings writes it ----
+settings_text "$default" >"$work/expected.json"
+click_at "$save_x" "$save_y"
+wait_settings "$work/expected.json" ||
+  { od -c "$settings" | head -5 >&2; die "Save Settings did not write the expected bytes with printer $default"; }
+say "Save Settings wrote the expected $(wc -c <"$settings") bytes (CR LF, printer $default)"
+
+# ---- PRINT ENVELOPE prints the layout on that printer ----
+click_at "$print_x" "$print_y"
+wait_pdf "$default"
+dpi=$(dpi_of "$stock_ppd"); dpi=${dpi:-300}
+{ expect_lines "$dpi" 10 0.5 0.4 "José Zoë" "123 Main St" "Fernhollow, ST 00000"
+  expect_lines "$dpi" 14 4.2 2.0 "Recipient Name" "456 Élm Street" "Anytown, ST 00000"; } >"$work/env10.want"
+check_pdf env10 "$pdf" 297 684 "Envelope - $label10" "$work/env10.want"
+want_status="Sent to printer: $default"
+status=""
+for _ in $(seq 20); do
+  grab
+  status=$(status_text || true)
+  # OCR may split a word at a narrow letter pair, so spaces do not count.
+  [ "${status// /}" = "${want_status// /}" ] && break
+  sleep 0.2
+done
+[ "${status// /}" = "${want_status// /}" ] || die "the status line reads '$status', not '$want_status'"
+say "status line: $status"
+[ -n "$shot" ] && cp "$shot_png" "$shot"
+
+# ---- the box's list, by keyboard in the box: its items in the spooler's order ----
+# The rule only sets the box's text, so the keys start from its first item: Down, Down, Up,
+# Up show items 2, 3, 2 and 1, each checked by what Save Settings writes.
+# Keys go through XTEST to the window with the X input focus; with no window manager the
+# test gives it that focus itself.
+focus_box() { xdotool windowfocus --sync "$win" 2>/dev/null || true; click_at "$box_x" "$box_y"; }
+step=0
+for move in Down:1 Down:2 Up:1 Up:0; do
+  key=${move%%:*} i=${move#*:}
+  step=$((step + 1))
+  focus_box
+  xdotool key "$key"
+  settings_text "${spooler[$i]}" >"$work/expected.json"
+  click_at "$save_x" "$save_y"
+  wait_settings "$work/expected.json" ||
+    die "after key $step ($key) the printer box does not show item $((i + 1)) '${spooler[$i]}': $(grep -a '"printer"' "$settings")"
+  say "key $step ($key): printer box shows item $((i + 1)), ${spooler[$i]}"
+done
+
+stop_pid "$program_pid" TERM
+program_pid=""
+say "all checks passed"

@@ -1,0 +1,419 @@
+#!/usr/bin/env bash
+# Installs Posquill with its Windows installer the way a user's double-click would, silently
+# (/S), in a fresh Wine prefix, and checks what a user relies on: the files (the same folder as
+# the zip), a Start-menu shortcut, the "Apps & features" entry, a program that starts from the
+# installed folder alone (nothing on WINEPATH), shows its window with its icon and prints through
+# a cups-pdf queue of a private cupsd; then uninstalls silently and checks that every installed
+# file is gone while the user's settings and icon stay as they were. Prints the install time,
+# the start-up time and the sizes.
+#
+# Usage: installer_wine.sh [--screenshot OUT.png] [--keep] BUILD_DIR
+#        installer_wine.sh [--screenshot OUT.png] [--keep] --installer EXE --zip ZIP
+# BUILD_DIR is a Windows build in which cpack made Posquill-VERSION-win64.exe and .zip.
+# Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
+set -euo pipefail
+umask 022  # cupsd's filters run as lp and must read what the test writes
+
+say() { echo "installer_wine: $*"; }
+die() { echo "installer_wine: FAIL: $*" >&2; exit 1; }
+
+installer="" zip="" shot_out="" keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --installer) installer=$2; shift 2 ;;
+    --zip) zip=$2; shift 2 ;;
+    --screenshot) shot_out=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    -*) die "unknown argument: $1" ;;
+    *) installer=$(ls "$1"/Posquill-*-win64.exe 2>/dev/null | head -1)
+       zip=$(ls "$1"/Posquill-*-win64.zip 2>/dev/null | head -1)
+       [ -n "$installer" ] && [ -n "$zip" ] || die "no Posquill-*-win64.exe and .zip in $1 (run cpack there)"
+       shift ;;
+  esac
+done
+[ -n "$installer" ] && [ -n "$zip" ] || die "usage: installer_wine.sh BUILD_DIR | --installer EXE --zip ZIP"
+[ -f "$installer" ] || die "no such installer: $installer"
+[ -f "$zip" ] || die "no such zip: $zip"
+installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
+version=$(basename "$installer" | sed -n 's/^Posquill-\(.*\)-win64\.exe$/\1/p')
+[ -n "$version" ] || die "the installer's name is not Posquill-VERSION-win64.exe: $installer"
+
+# ---- the environment: fail loudly, never skip ----
+[ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
+missing=()
+for c in wine wineserver winepath Xvfb openbox xdotool xprop import convert unzip pdftotext \
+         lpadmin lpstat x86_64-w64-mingw32-objdump wrestool strings timeout; do
+  command -v "$c" >/dev/null 2>&1 || missing+=("$c")
+done
+stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+for f in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd"; do
+  [ -e "$f" ] || missing+=("$f")
+done
+[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-installer.XXXXXX")
+chmod 755 "$work"
+inst="pqinst$(basename "$work" | tr -dc 'A-Za-z0-9')"
+cupsd_pid="" xvfb_pid="" wm_pid="" wineserver_pid="" server_dir="" app_pid=""
+export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+export CUPS_SERVER="$work/cups.sock"
+export HOME="$work/home"
+# The installed folder must run on its own: nothing of Qt or the compiler from outside.
+unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH WAYLAND_DISPLAY
+mkdir -p "$HOME"
+
+stop_pid() {  # PID SIGNAL: ends a process this script started, waiting up to 10 s before SIGKILL
+  local pid=$1 sig=$2
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  kill -"$sig" "$pid" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM
+  stop_pid "$app_pid" TERM
+  # SIGINT makes wineserver end every Wine process of this prefix.
+  stop_pid "$wineserver_pid" INT
+  case "$server_dir" in
+    /tmp/*/server-*) rm -rf "$server_dir"; rmdir "$(dirname "$server_dir")" 2>/dev/null || true ;;
+  esac
+  stop_pid "$wm_pid" TERM
+  stop_pid "$xvfb_pid" TERM
+  stop_pid "$cupsd_pid" TERM
+  rm -f /etc/cups/cups-pdf-"$inst".conf
+  if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
+    rm -rf "$work"
+  else
+    [ "$keep" -eq 1 ] || rm -rf "$WINEPREFIX"
+    echo "installer_wine: files kept in $work" >&2
+  fi
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+now() { date +%s.%N; }
+secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
+
+# ---- a private cupsd with one cups-pdf queue, up before any Wine process ----
+mkdir -p "$work/etc" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/pdf" \
+         "$work/bin/backend"
+chmod 755 "$work/spool" && chmod 1777 "$work/spool/tmp"
+# AppArmor profiles attach to /usr/sbin/cupsd and the cups-pdf backend by path and would keep
+# them out of these folders, so both run from copies.
+cp /usr/sbin/cupsd "$work/bin/cupsd"
+for d in /usr/lib/cups/*; do
+  [ "$(basename "$d")" = backend ] || ln -s "$d" "$work/bin/$(basename "$d")"
+done
+install -m 700 /usr/lib/cups/backend/cups-pdf "$work/bin/backend/cups-pdf"
+cat >"$work/etc/cups-files.conf" <<CONF
+ServerRoot $work/etc
+RequestRoot $work/spool
+TempDir $work/spool/tmp
+CacheDir $work/cache
+StateDir $work/state
+AccessLog $work/log/access_log
+ErrorLog $work/log/error_log
+PageLog $work/log/page_log
+ServerBin $work/bin
+DataDir /usr/share/cups
+CONF
+cat >"$work/etc/cupsd.conf" <<CONF
+Listen $CUPS_SERVER
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+"$work/bin/cupsd" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
+cupsd_pid=$!
+for _ in $(seq 100); do
+  lpstat -r 2>/dev/null | grep -q "scheduler is running" && break
+  kill -0 "$cupsd_pid" 2>/dev/null || die "cupsd exited at start: $(cat "$work/log/cupsd.out")"
+  sleep 0.2
+done
+lpstat -r 2>/dev/null | grep -q "scheduler is running" || die "cupsd did not come up in 20 s"
+queue=PosquillInstalled
+printf 'Out %s\nAnonDirName %s\nLabel 1\nLog %s\n' "$work/pdf" "$work/pdf" "$work/log" \
+  >"/etc/cups/cups-pdf-$inst.conf"
+lpadmin -p "$queue" -E -v "cups-pdf:/$inst" -P "$stock_ppd" -o printer-error-policy=abort-job ||
+  die "lpadmin could not create $queue"
+lpadmin -d "$queue"
+
+# ---- an X display with a window manager ----
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp >"$work/log/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || die "Xvfb did not start"
+export DISPLAY=":$(head -1 "$work/display")"
+openbox --sm-disable >"$work/log/openbox.log" 2>&1 &
+wm_pid=$!
+
+# ---- Wine: a persistent wineserver of our own, one known PID from start to end ----
+mkdir -p "$WINEPREFIX"
+wineserver -f -p >"$work/log/wineserver.log" 2>&1 &
+wineserver_pid=$!
+for _ in $(seq 100); do
+  server_dir=$(readlink "/proc/$wineserver_pid/cwd" 2>/dev/null || true)
+  [ -S "$server_dir/socket" ] && break
+  kill -0 "$wineserver_pid" 2>/dev/null || die "wineserver exited at start"
+  sleep 0.1
+done
+[ -S "$server_dir/socket" ] || die "wineserver did not open its socket in 10 s"
+say "making a fresh Wine prefix"
+timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 || die "wineboot failed or timed out"
+
+# The fonts of a Windows desktop, mapped to fonts of this machine. Wine draws Liberation Sans
+# at the window's 8 and 9 points without its capital I, so the window's own text gets DejaVu Sans.
+replace_font() {  # WINDOWS-NAME LOCAL-NAME
+  timeout 30 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" /t REG_SZ \
+    /d "$2" /f >/dev/null 2>&1 || die "could not map the font $1 to $2"
+}
+for font in "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma; do replace_font "$font" "DejaVu Sans"; done
+replace_font Arial "Liberation Sans"
+replace_font "Times New Roman" "Liberation Serif"
+
+winvar() { timeout 30 wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
+unix_of() { timeout 30 winepath -u "$1" 2>/dev/null; }
+local_appdata=$(winvar LOCALAPPDATA)
+appdata=$(winvar APPDATA)
+[ -n "$local_appdata" ] && [ -n "$appdata" ] || die "Wine gave no LOCALAPPDATA or APPDATA"
+local_dir=$(unix_of "$local_appdata")
+instdir="$local_dir/Programs/Posquill"
+shortcut="$(unix_of "$appdata")/Microsoft/Windows/Start Menu/Programs/Posquill.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Posquill'
+
+# ---- the user's own files from before: a settings file and a window icon ----
+settings="$local_dir/Brindlewick/Posquill/settings.json"
+user_icon="$local_dir/Brindlewick/Icon/icon.ico"
+mkdir -p "$(dirname "$settings")"
+cat >"$settings" <<JSON
+{
+  "printer": "$queue",
+  "envelope": "#10 (9.5 x 4.125)",
+  "blocks": {
+    "#10 (9.5 x 4.125)": {
+      "from_text": "Brindlewick Tests\n1 Setup Lane\nWinetown", "from_size": 10,
+      "from_x": 0.25, "from_y": 0.25,
+      "to_text": "Installed Posquill\n42 Installer Road\nSilent Falls", "to_size": 12,
+      "to_x": 3.9, "to_y": 1.8, "font": "Arial"
+    }
+  },
+  "kept_by_the_user": true
+}
+JSON
+cp "$settings" "$work/settings.before"
+
+# ---- 1: the silent install ----
+t0=$(now)
+timeout 120 wine "$installer" /S >"$work/log/install.log" 2>&1 || die "the installer failed or timed out"
+install_secs=$(secs "$t0" "$(now)")
+say "silent install: $install_secs s"
+[ -f "$instdir/posquill.exe" ] || die "no posquill.exe in $instdir after the install"
+installed_bytes=$(du -sb "$instdir" | cut -f1)
+
+# The installed folder is the zip's folder plus the uninstaller, nothing more, nothing less.
+unzip -Z1 "$zip" | grep -v '/$' | sed 's|^[^/]*/||' | sort >"$work/zip.list"
+(cd "$instdir" && find . -type f | sed 's|^\./||' | sort) >"$work/installed.list"
+{ cat "$work/zip.list"; echo Uninstall.exe; } | sort >"$work/expected.list"
+diff -u "$work/expected.list" "$work/installed.list" >"$work/list.diff" ||
+  die "installed files differ from the zip's: $(cat "$work/list.diff")"
+for f in posquill.exe posquill-print.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+         platforms/qwindows.dll imageformats/qico.dll; do
+  grep -qxF "$f" "$work/installed.list" || die "the package lacks $f"
+done
+grep -q '^styles/.*\.dll$' "$work/installed.list" || die "the package lacks a style plugin"
+
+# Every library any installed file imports is in the folder or one of Windows' own.
+sys32="$WINEPREFIX/drive_c/windows/system32"
+while IFS= read -r f; do
+  for dll in $(x86_64-w64-mingw32-objdump -p "$instdir/$f" | awk '/DLL Name:/ { print $3 }'); do
+    case "$dll" in api-ms-*|ext-ms-*) continue ;; esac
+    [ -n "$(find "$instdir" "$sys32" -maxdepth 1 -iname "$dll" -print -quit)" ] ||
+      die "$f imports $dll, which is neither in the folder nor part of Windows"
+  done
+done < <(grep -iE '\.(exe|dll)$' "$work/installed.list")
+
+# Both programs carry the icon, the version information and the manifest.
+for exe in posquill.exe posquill-print.exe; do
+  resources=$(wrestool -l "$instdir/$exe")
+  echo "$resources" | grep -q 'type=group_icon' || die "$exe has no icon"
+  wrestool -x --raw -t16 "$instdir/$exe" | strings -el >"$work/version.txt"
+  for pair in CompanyName=Brindlewick ProductName=Posquill "ProductVersion=$version" \
+              "FileVersion=$version" "OriginalFilename=$exe"; do
+    got=$(awk -v k="${pair%%=*}" 'found { print; exit } $0 == k { found = 1 }' "$work/version.txt")
+    [ "$got" = "${pair#*=}" ] || die "$exe: version information ${pair%%=*} is '$got', expected '${pair#*=}'"
+  done
+  manifest=$(wrestool -x --raw -t24 "$instdir/$exe")
+  for want in 'PerMonitorV2' 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+              'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' 'level="asInvoker"'; do
+    echo "$manifest" | tr -s ' \n' '  ' | grep -qF "$want" || die "$exe: the manifest lacks $want"
+  done
+done
+
+# The Start-menu shortcut is there; the first start below goes through it.
+[ -f "$shortcut" ] || die "no Start-menu shortcut at $shortcut"
+
+# The "Apps & features" entry.
+reg=$(timeout 30 wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r') ||
+  die "no uninstall entry $uninstall_key"
+reg_value() { echo "$reg" | awk -v n="$1" '$1 == n { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print; exit }'; }
+inst_win="$local_appdata\\Programs\\Posquill"
+check_reg() {  # NAME EXPECTED
+  [ "$(reg_value "$1")" = "$2" ] || die "uninstall entry $1 is '$(reg_value "$1")', expected '$2'"
+}
+check_reg DisplayName Posquill
+check_reg DisplayVersion "$version"
+check_reg Publisher Brindlewick
+check_reg DisplayIcon "$inst_win\\posquill.exe,0"
+check_reg InstallLocation "$inst_win"
+check_reg UninstallString "\"$inst_win\\Uninstall.exe\""
+check_reg QuietUninstallString "\"$inst_win\\Uninstall.exe\" /S"
+say "files, shortcut and uninstall entry are in place"
+
+# ---- 2: the installed program, started from its shortcut, then directly ----
+title="Brindlewick - Posquill v1.1"
+win=""
+start_app() {  # [--shortcut] -> $win, $start_secs
+  local t0
+  t0=$(now)
+  if [ "${1:-}" = --shortcut ]; then
+    # As the Start menu does it: the shell resolves the shortcut and starts its target.
+    (cd "$work" && exec wine start /wait "$(winepath -w "$shortcut")" >>"$work/log/app.log" 2>&1) &
+  else
+    (cd "$work" && exec wine "$inst_win\\posquill.exe" >>"$work/log/app.log" 2>&1) &
+  fi
+  app_pid=$!
+  win=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>>"$work/log/xdotool.log" |
+        head -1) ||
+    die "the installed program showed no window within 60 s"
+  start_secs=$(secs "$t0" "$(now)")
+}
+stop_app() {
+  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+  xdotool key --window "$win" alt+F4 >/dev/null 2>&1 || true
+  # The shell's start may return before the program ends: the window going is the sign.
+  for _ in $(seq 50); do
+    kill -0 "$app_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+      break
+    sleep 0.2
+  done
+  kill -0 "$app_pid" 2>/dev/null && die "the program did not close on Alt+F4"
+  xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && die "the window stayed after Alt+F4"
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
+# The window's icon as X sees it: 32-bit ARGB values.
+icon_has() {  # ARGB-DECIMAL: waits up to 10 s, as Wine sets the icon after mapping the window
+  for _ in $(seq 50); do
+    xprop -id "$win" -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON >"$work/log/icon.txt" 2>&1 || true
+    tr -c '0-9\n' ' ' <"$work/log/icon.txt" | tr ' ' '\n' | grep -qx "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+STAMP_GREEN=$((0xff2d6a2d))  # the stamp of packaging/posquill*.svg
+USER_RED=$((0xffff0000))
+
+start_app --shortcut
+say "start-up of the installed program from its Start-menu shortcut (first start): $start_secs s"
+# Let the window finish its first paint before the screenshot.
+sleep 1
+import -window root "$work/screen.png"
+icon_has "$STAMP_GREEN" || die "the window does not show the program's own icon"
+# The PRINT ENVELOPE button is the largest patch of its green: proof the window drew its
+# content with the installed platform and style plugins, and where to click.
+button=$(convert "$work/screen.png" -fill black +opaque '#2d6a2d' -fill white -opaque '#2d6a2d' \
+           -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
+         awk '$NF ~ /255,255,255|gray\(255\)|white/ && $4 > max { max = $4; box = $2; c = $3 } END { print box, c, max }')
+read -r box centre area <<<"$button"
+[ -n "$area" ] && [ "${area:-0}" -gt 1000 ] || die "no PRINT ENVELOPE button seen in the window"
+bx=$(echo "$centre" | cut -d, -f1 | cut -d. -f1); by=$(echo "$centre" | cut -d, -f2 | cut -d. -f1)
+say "window drawn; PRINT ENVELOPE at $box"
+if [ -n "$shot_out" ]; then
+  convert "$work/screen.png" -trim +repage "$shot_out"
+  say "screenshot: $shot_out"
+fi
+
+# Print through the window: the job reaches the cups-pdf queue with the settings' addresses.
+xdotool mousemove --sync "$bx" "$by" click 1
+pdf=""
+for _ in $(seq 150); do
+  if [ -z "$(lpstat -W not-completed -o "$queue" 2>/dev/null)" ]; then
+    pdf=$(find "$work/pdf" -name '*.pdf' | head -1)
+    [ -n "$pdf" ] && break
+  fi
+  sleep 0.2
+done
+[ -n "$pdf" ] || die "PRINT ENVELOPE gave no PDF on $queue within 30 s"
+pdftotext "$pdf" - | tr -s ' \n' '  ' | grep -q "Installed Posquill 42 Installer Road Silent Falls" ||
+  die "the printed envelope does not hold the recipient's address: $(pdftotext "$pdf" - | head -5)"
+say "printed through the window to $queue"
+
+# An uninstall while the program runs leaves everything in place.
+uninstaller_running() {  # NSIS's uninstaller runs from a copy of itself in the temp folder
+  local env_file p
+  for env_file in /proc/[0-9]*/environ; do
+    p=${env_file#/proc/}; p=${p%/environ}
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$env_file" 2>/dev/null || continue
+    tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q 'Un_[A-Z]\.exe' && return 0
+  done
+  return 1
+}
+timeout 60 wine "$inst_win\\Uninstall.exe" /S >>"$work/log/uninstall.log" 2>&1 || true
+for _ in $(seq 300); do uninstaller_running || break; sleep 0.2; done
+uninstaller_running && die "the uninstaller did not end within 60 s while the program ran"
+(cd "$instdir" && find . -type f | sed 's|^\./||' | sort) >"$work/still.list"
+cmp -s "$work/installed.list" "$work/still.list" ||
+  die "an uninstall while the program ran removed files: $(diff "$work/installed.list" "$work/still.list")"
+timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+  die "an uninstall while the program ran removed the uninstall entry"
+[ -f "$shortcut" ] || die "an uninstall while the program ran removed the shortcut"
+kill -0 "$app_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+  die "the program went away during the refused uninstall"
+say "an uninstall while the program runs leaves it installed"
+stop_app
+
+# The icon a user puts under Brindlewick/Icon still replaces the window's icon.
+mkdir -p "$(dirname "$user_icon")"
+convert -size 32x32 xc:'#ff0000' "$work/red.png"
+convert "$work/red.png" "$user_icon"
+start_app
+say "start-up of the installed program (second start): $start_secs s"
+icon_has "$USER_RED" || die "the user's icon.ico did not become the window's icon"
+stop_app
+cp "$user_icon" "$work/icon.before"
+
+# ---- 3: the silent uninstall ----
+[ -f "$instdir/Uninstall.exe" ] || die "no Uninstall.exe"
+t0=$(now)
+timeout 60 wine "$inst_win\\Uninstall.exe" /S >"$work/log/uninstall.log" 2>&1 ||
+  die "the uninstaller failed or timed out"
+# NSIS's uninstaller runs from a copy of itself in the temp folder and returns at once.
+for _ in $(seq 300); do [ ! -e "$instdir" ] && break; sleep 0.2; done
+say "silent uninstall: $(secs "$t0" "$(now)") s"
+[ ! -e "$instdir" ] || die "the uninstall left $(cd "$instdir" && find . | head -20)"
+[ ! -e "$shortcut" ] || die "the uninstall left the Start-menu shortcut"
+if timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1; then
+  die "the uninstall left the uninstall entry"
+fi
+cmp -s "$settings" "$work/settings.before" || die "the user's settings file changed or went away"
+cmp -s "$user_icon" "$work/icon.before" || die "the user's icon changed or went away"
+
+say "installer $(stat -c %s "$installer") bytes, zip $(stat -c %s "$zip") bytes," \
+    "installed folder $installed_bytes bytes"
+say "all checks passed"
