@@ -195,7 +195,7 @@ find_colour() {  # COLOUR [first-row]
       END {
         if (!n) exit 1
         if (mode == "first-row") {
-          # The leftmost box of the top rows: a focus ring may take a box's top edge, so rows
+          # The leftmost box of the top rows: a focus ring may take the top edge of a box, so rows
           # a few pixels apart count as one.
           for (i in py) if (fy == "" || py[i] < fy) fy = py[i]
           for (i in py) if (py[i] <= fy + 3 && (fx == "" || px[i] < fx)) fx = px[i]

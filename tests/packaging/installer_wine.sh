@@ -16,6 +16,8 @@ umask 022  # cupsd's filters run as lp and must read what the test writes
 
 say() { echo "installer_wine: $*"; }
 die() { echo "installer_wine: FAIL: $*" >&2; exit 1; }
+# The private cupsd, its queues and the wineserver are those of the Wine print tests.
+. "$(dirname "$0")/../printing/wine_print_lib.sh"
 
 installer="" zip="" shot_out="" keep=0
 while [ $# -gt 0 ]; do
@@ -63,15 +65,6 @@ export HOME="$work/home"
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH WAYLAND_DISPLAY
 mkdir -p "$HOME"
 
-stop_pid() {  # PID SIGNAL: ends a process this script started, waiting up to 10 s before SIGKILL
-  local pid=$1 sig=$2
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
-  kill -"$sig" "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
 cleanup() {
   local rc=$?
   trap - EXIT INT TERM
@@ -100,56 +93,9 @@ now() { date +%s.%N; }
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
 # ---- a private cupsd with one cups-pdf queue, up before any Wine process ----
-mkdir -p "$work/etc" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/pdf" \
-         "$work/bin/backend"
-chmod 755 "$work/spool" && chmod 1777 "$work/spool/tmp"
-# AppArmor profiles attach to /usr/sbin/cupsd and the cups-pdf backend by path and would keep
-# them out of these folders, so both run from copies.
-cp /usr/sbin/cupsd "$work/bin/cupsd"
-for d in /usr/lib/cups/*; do
-  [ "$(basename "$d")" = backend ] || ln -s "$d" "$work/bin/$(basename "$d")"
-done
-install -m 700 /usr/lib/cups/backend/cups-pdf "$work/bin/backend/cups-pdf"
-cat >"$work/etc/cups-files.conf" <<CONF
-ServerRoot $work/etc
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-CacheDir $work/cache
-StateDir $work/state
-AccessLog $work/log/access_log
-ErrorLog $work/log/error_log
-PageLog $work/log/page_log
-ServerBin $work/bin
-DataDir /usr/share/cups
-CONF
-cat >"$work/etc/cupsd.conf" <<CONF
-Listen $CUPS_SERVER
-WebInterface No
-Browsing No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-"$work/bin/cupsd" -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
-cupsd_pid=$!
-for _ in $(seq 100); do
-  lpstat -r 2>/dev/null | grep -q "scheduler is running" && break
-  kill -0 "$cupsd_pid" 2>/dev/null || die "cupsd exited at start: $(cat "$work/log/cupsd.out")"
-  sleep 0.2
-done
-lpstat -r 2>/dev/null | grep -q "scheduler is running" || die "cupsd did not come up in 20 s"
+start_cupsd
 queue=PosquillInstalled
-printf 'Out %s\nAnonDirName %s\nLabel 1\nLog %s\n' "$work/pdf" "$work/pdf" "$work/log" \
-  >"/etc/cups/cups-pdf-$inst.conf"
-lpadmin -p "$queue" -E -v "cups-pdf:/$inst" -P "$stock_ppd" -o printer-error-policy=abort-job ||
-  die "lpadmin could not create $queue"
+make_queue "$queue" "" "$stock_ppd"
 lpadmin -d "$queue"
 
 # ---- an X display with a window manager ----
@@ -164,16 +110,7 @@ openbox --sm-disable >"$work/log/openbox.log" 2>&1 &
 wm_pid=$!
 
 # ---- Wine: a persistent wineserver of our own, one known PID from start to end ----
-mkdir -p "$WINEPREFIX"
-wineserver -f -p >"$work/log/wineserver.log" 2>&1 &
-wineserver_pid=$!
-for _ in $(seq 100); do
-  server_dir=$(readlink "/proc/$wineserver_pid/cwd" 2>/dev/null || true)
-  [ -S "$server_dir/socket" ] && break
-  kill -0 "$wineserver_pid" 2>/dev/null || die "wineserver exited at start"
-  sleep 0.1
-done
-[ -S "$server_dir/socket" ] || die "wineserver did not open its socket in 10 s"
+start_wineserver
 say "making a fresh Wine prefix"
 timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 || die "wineboot failed or timed out"
 
