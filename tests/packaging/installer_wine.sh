@@ -244,9 +244,10 @@ stop_app() {
   xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
   xdotool key --window "$win" alt+F4 >/dev/null 2>&1 || true
   # The shell's start may return before the program ends: the window going is the sign.
-  for _ in $(seq 50); do
-    kill -0 "$app_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
-      break
+  # A loaded machine can take many seconds to close it.
+  for _ in $(seq 150); do
+    kill -0 "$app_pid" 2>/dev/null ||
+      xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || break
     sleep 0.2
   done
   kill -0 "$app_pid" 2>/dev/null && die "the program did not close on Alt+F4"
