@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "block_fields.h"
+#include "number_text.h"
 
 namespace posquill {
 
@@ -25,19 +26,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && is_blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-// Decimal exponent of the leading significant digit, for telling an underflow from an
-// overflow when the double range is left. Saturates so a long exponent cannot overflow.
-long long leading_exponent(std::string_view mantissa, long long exponent) {
-    const auto point = mantissa.find('.');
-    const std::string_view whole = mantissa.substr(0, point);
-    const auto first = mantissa.find_first_not_of("0.");
-    if (first == std::string_view::npos)
-        return 0;
-    const long long shift = first < whole.size() ? static_cast<long long>(whole.size() - first) - 1
-                                                 : -static_cast<long long>(first - whole.size());
-    return exponent + shift;
 }
 
 } // namespace
@@ -63,22 +51,16 @@ std::optional<double> parse_number(std::string_view text) {
     }
     if (digits == 0)
         return std::nullopt;
-    const std::string_view mantissa = s.substr(mantissa_start, i - mantissa_start);
 
-    long long exponent = 0;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        bool exp_negative = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            exp_negative = s[i++] == '-';
+            ++i;
         const std::size_t exp_start = i;
-        for (; i < s.size() && is_digit(s[i]); ++i)
-            if (exponent < 1'000'000'000)
-                exponent = exponent * 10 + (s[i] - '0');
+        while (i < s.size() && is_digit(s[i]))
+            ++i;
         if (i == exp_start)
             return std::nullopt;
-        if (exp_negative)
-            exponent = -exponent;
     }
     if (i != s.size())
         return std::nullopt;
@@ -90,7 +72,7 @@ std::optional<double> parse_number(std::string_view text) {
     const auto [end, ec] =
         std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        if (leading_exponent(mantissa, exponent) >= 0)
+        if (overflows_double(body))
             return std::nullopt;
         value = 0.0;
     } else if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) {
@@ -109,10 +91,6 @@ std::optional<std::int64_t> parse_size(std::string_view text) {
         whole > static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return static_cast<std::int64_t>(whole);
-}
-
-std::string format_position(double inches) {
-    return two_decimals(inches);
 }
 
 void gather_text(const std::string& shown, std::string& stored) {
@@ -149,7 +127,7 @@ Form push_form(const Block& block) {
         if (f.kind == FieldKind::size)
             shown = number_text(block.*f.number);
         else if (f.kind == FieldKind::position)
-            shown = format_position(to_double(block.*f.number));
+            shown = two_decimals(to_double(block.*f.number));
         else
             shown = block.*f.text;
     }

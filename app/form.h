@@ -20,10 +20,6 @@ std::optional<double> parse_number(std::string_view text);
 // Nothing when the text does not parse or the whole part does not fit 32 bits.
 std::optional<std::int64_t> parse_size(std::string_view text);
 
-// A position as the form shows it: fixed-point, exactly two decimals, the exact binary
-// value rounded half to even (0.125 -> 0.12, 0.375 -> 0.38, -0.001 -> -0.00).
-std::string format_position(double inches);
-
 // Form to block: texts and font first, then the six numbers; a field that does not parse
 // leaves that field of the block as it was and the rest are still taken.
 void gather_form(const Form& form, Block& block);

@@ -34,14 +34,6 @@ inline bool is_int(const Number& n) {
 // range, so whatever needs the value treats it as out of range.
 double to_double(const Number& n);
 
-// The plain text of a number as the settings file writes it: an integer in digits, a
-// floating-point number as the shortest text that reads back the same (2.0, 1e-05, 1e+16).
-std::string number_text(const Number& n);
-std::string double_text(double d);
-// Fixed-point with exactly two decimals, the exact binary value rounded half to even
-// (0.125 gives 0.12, 0.375 gives 0.38, -0.001 gives -0.00), whatever the locale.
-std::string two_decimals(double d);
-
 struct Envelope {
     std::string_view label;
     double w_in; // long edge

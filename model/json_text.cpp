@@ -1,46 +1,17 @@
 // The JSON text of the settings file: what the reader is given, and the writer's layout.
 #include "settings_file_detail.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "block.h"
+#include "number_text.h"
 
 namespace posquill::detail {
 
 namespace {
-
-// Decimal exponent of the leading significant digit of a number's text; saturates so a long
-// exponent cannot overflow. Tells an overflow from an underflow when the double range is left.
-long long leading_exponent(std::string_view token) {
-    std::string_view t = token;
-    if (!t.empty() && t.front() == '-')
-        t.remove_prefix(1);
-    const std::size_t e_pos = t.find_first_of("eE");
-    const std::string_view mantissa = t.substr(0, e_pos);
-    long long exponent = 0;
-    if (e_pos != std::string_view::npos) {
-        std::string_view e = t.substr(e_pos + 1);
-        const bool negative = !e.empty() && e.front() == '-';
-        if (!e.empty() && (e.front() == '+' || e.front() == '-'))
-            e.remove_prefix(1);
-        for (char c : e)
-            if (exponent < 1'000'000'000)
-                exponent = exponent * 10 + (c - '0');
-        if (negative)
-            exponent = -exponent;
-    }
-    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-    const std::size_t first = mantissa.find_first_of("123456789");
-    if (first == std::string_view::npos)
-        return 0;
-    const long long lead = first < point ? static_cast<long long>(point - first - 1)
-                                         : -static_cast<long long>(first - point);
-    return lead + exponent;
-}
 
 void put_utf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
@@ -369,7 +340,7 @@ class Reader {
         if (res.ec == std::errc::result_out_of_range) {
             // Beyond the double range the number falls back alone, like the bare tokens;
             // below it, it reads as zero.
-            if (leading_exponent(token) >= 0)
+            if (overflows_double(token))
                 out = nullptr;
             else
                 out = token.front() == '-' ? -0.0 : 0.0;

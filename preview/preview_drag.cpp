@@ -1,6 +1,7 @@
 // Pressing, moving and releasing an address on the preview, as plain arithmetic.
 #include "preview_drag.h"
 
+#include "number_text.h"
 #include "preview_geometry.h"
 
 namespace posquill {

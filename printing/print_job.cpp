@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "number_text.h"
 #include "print_layout.h"
 #include "printers.h"
 #include "win_constants.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "number_text.h"
 #include "utf16.h"
 #include "win_constants.h"
 

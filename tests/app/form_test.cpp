@@ -1,11 +1,9 @@
-// The form's number grammar and formats, the form/block copies and the default printer.
+// The form's number grammar and the form/block copies.
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include <gtest/gtest.h>
 
-#include "default_printer.h"
 #include "form.h"
 
 using namespace posquill;
@@ -102,22 +100,6 @@ TEST(ParseSize, TruncatesTowardZeroWithinThirtyTwoBits) {
     }
 }
 
-TEST(FormatPosition, TwoDecimalsFromTheExactBinaryValue) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {
-        {0.25, "0.25"},  {3.9, "3.90"},
-        {1.8, "1.80"},   {0.125, "0.12"},
-        {0.375, "0.38"}, {-0.001, "-0.00"},
-        {10, "10.00"},   {2.675, "2.67"}, // 2.675 is just below in binary
-        {-1, "-1.00"},   {1e20, "100000000000000000000.00"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(format_position(c.value), c.text) << c.value;
-    EXPECT_EQ(format_position(-std::numeric_limits<double>::max()).size(), 313u);
-}
-
 // One row per text typed into a field; "kept" means the block keeps its previous value.
 TEST(GatherForm, TakesWhatParsesAndPassesOverTheRest) {
     const struct {
@@ -183,21 +165,6 @@ TEST(PushForm, ShowsSizesPlainAndPositionsWithTwoDecimals) {
     EXPECT_EQ(b.from_x, Number{0.12});
     EXPECT_EQ(b.from_y, Number{3.0});
     EXPECT_EQ(b.to_y, Number{-0.0});
-}
-
-TEST(DefaultPrinter, FirstAdmittedNameInListOrder) {
-    using List = std::vector<std::string>;
-    const struct {
-        List printers;
-        std::string expected;
-    } cases[] = {
-        {{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"}, "Brother Colour Jet"},
-        {{"Front Desk Laser", "HL-L2370DW"}, "HL-L2370DW"},
-        {{"Front Desk Laser", "brother hl-l2370dw"}, "Front Desk Laser"},
-        {{}, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(default_printer(c.printers), c.expected);
 }
 
 TEST(EnsureCatalogueBlocks, AddsOnlyMissingLabels) {

@@ -75,11 +75,9 @@ class WindowBuildTest : public WindowTestBase {
         QTest::addColumn<QStringList>("printers");
         QTest::addColumn<QString>("shown");
         const QStringList three{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"};
-        QTest::newRow("first admitted") << "" << three << "Brother Colour Jet";
-        QTest::newRow("L2370") << "" << QStringList{"Front Desk Laser", "HL-L2370DW"}
-                               << "HL-L2370DW";
-        QTest::newRow("case-sensitive")
-            << "" << QStringList{"Front Desk Laser", "brother hl-l2370dw"} << "Front Desk Laser";
+        // Which name the rule admits is checked with the rule in the printing tests; here
+        // only that the window applies it when nothing is stored.
+        QTest::newRow("rule applied") << "" << three << "Brother Colour Jet";
         QTest::newRow("no printers") << "" << QStringList{} << "";
         QTest::newRow("stored kept") << "Old Office Laser" << three << "Old Office Laser";
     }

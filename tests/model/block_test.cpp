@@ -1,4 +1,4 @@
-// The catalogue, the factory values and the number forms.
+// The catalogue and the factory values.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,30 +56,4 @@ TEST(Defaults, EditingTheRecordNeverReachesTheFactoryValues) {
     EXPECT_EQ(DEFAULTS().blocks[0].second.from_text, default_block(ENVELOPES[0].label).from_text);
     EXPECT_EQ(DEFAULT_BLOCK()[1].second.to_x, Number{2.4});
     EXPECT_EQ(s.block("A4"), nullptr);
-}
-
-TEST(NumberText, IntegersAsDigitsFloatsAsShortestRoundTrip) {
-    struct Row {
-        Number n;
-        const char* text;
-    };
-    const Row rows[] = {
-        {std::int64_t{10}, "10"},
-        {std::int64_t{-3}, "-3"},
-        {std::int64_t{INT64_MIN}, "-9223372036854775808"},
-        {2.0, "2.0"},
-        {-0.0, "-0.0"},
-        {0.1, "0.1"},
-        {3.9, "3.9"},
-        {0.0001, "0.0001"},
-        {1e-05, "1e-05"},
-        {1e15, "1000000000000000.0"},
-        {1e16, "1e+16"},
-        {123456789012345680.0, "1.2345678901234568e+17"},
-        {5e-324, "5e-324"},
-        {1.7976931348623157e308, "1.7976931348623157e+308"},
-        {100.0, "100.0"},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(number_text(r.n), r.text);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "block.h"
+#include "number_text.h"
 #include "settings_file.h"
 #include "settings_file_detail.h"
 

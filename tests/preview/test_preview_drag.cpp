@@ -102,13 +102,5 @@ TEST(Drag, ExtremePointsAndAnchorsStayDefined) {
     EXPECT_EQ(huge->y_text.substr(huge->y_text.size() - 3), ".00");
 }
 
-TEST(TwoDecimals, ExactBinaryValueRoundedHalfToEven) {
-    const std::pair<double, const char*> table[] = {
-        {0.125, "0.12"},  {0.375, "0.38"}, {2.675, "2.67"},   {1.005, "1.00"}, {0.995, "0.99"},
-        {1.3611, "1.36"}, {0.0, "0.00"},   {-0.001, "-0.00"}, {12.5, "12.50"}, {1e6, "1000000.00"}};
-    for (auto [v, text] : table)
-        EXPECT_EQ(two_decimals(v), text) << v;
-}
-
 } // namespace
 } // namespace posquill

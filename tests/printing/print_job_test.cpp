@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fake_print_api.h"
+#include "number_text.h"
 #include "print_job.h"
 #include "utf16.h"
 #include "win_constants.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "number_text.h"
 #include "print_layout.h"
 #include "utf16.h"
 

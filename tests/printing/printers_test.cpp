@@ -1,6 +1,7 @@
-// The printer list and the paper probe against the fake spooler.
+// The printer list and the paper probe against the fake spooler, and the default-printer rule.
 #include <gtest/gtest.h>
 
+#include "default_printer.h"
 #include "fake_print_api.h"
 #include "printers.h"
 
@@ -24,6 +25,21 @@ TEST(GetPrinters, WithoutWindowsPrintingOrWhenEnumerationFailsTheListIsEmpty) {
     api.add_printer("Office");
     api.fail("EnumPrinters", "The RPC server is unavailable.");
     EXPECT_TRUE(get_printers(&api).empty());
+}
+
+TEST(DefaultPrinter, FirstAdmittedNameInListOrder) {
+    using List = std::vector<std::string>;
+    const struct {
+        List printers;
+        std::string expected;
+    } cases[] = {
+        {{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"}, "Brother Colour Jet"},
+        {{"Front Desk Laser", "HL-L2370DW"}, "HL-L2370DW"},
+        {{"Front Desk Laser", "brother hl-l2370dw"}, "Front Desk Laser"},
+        {{}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(default_printer(c.printers), c.expected);
 }
 
 TEST(DriverSupportsPaper, AnswersFromTheDriversListAndFalseOnEveryFailure) {

@@ -1,0 +1,27 @@
+// Numbers as text: how the settings file and the form write a number, and how a number's
+// text that leaves the double range is told to be too large or too small.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "block.h"
+
+namespace posquill {
+
+// The plain text of a number as the settings file writes it: an integer in digits, a
+// floating-point number as the shortest text that reads back the same (2.0, 1e-05, 1e+16).
+std::string number_text(const Number& n);
+std::string double_text(double d);
+// Fixed-point with exactly two decimals, the exact binary value rounded half to even
+// (0.125 gives 0.12, 0.375 gives 0.38, -0.001 gives -0.00), whatever the locale. The form
+// shows positions so.
+std::string two_decimals(double d);
+
+// For a decimal number's text (optional minus sign, digits with at most one point, an
+// optional exponent) that lies outside the double range: whether it lies beyond it (an
+// overflow) rather than below it (an underflow). Decided by the decimal exponent of the
+// leading significant digit, which saturates so a long exponent cannot overflow.
+bool overflows_double(std::string_view number);
+
+} // namespace posquill
