@@ -1,9 +1,10 @@
 // Reading, merging and writing the settings file.
 #include "settings_file.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -140,23 +141,13 @@ Settings parse_settings(std::string_view text) {
 }
 
 Settings load_settings(const fs::path& file) {
-#ifdef _WIN32
-    FILE* f = _wfopen(file.c_str(), L"rb");
-#else
-    FILE* f = std::fopen(file.c_str(), "rb");
-#endif
-    if (!f)
+    // A missing file, a folder in its place and a read error all leave the copy failed, as
+    // does an empty file; none of them holds a record.
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    if (!in || !(text << in.rdbuf()))
         return DEFAULTS();
-    std::string text;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return DEFAULTS();
-    return parse_settings(text);
+    return parse_settings(text.view());
 }
 
 std::string settings_to_text(const Settings& s) {
