@@ -141,87 +141,154 @@ std::optional<fs::path> real_target(const fs::path& file, std::string& error) {
     return target;
 }
 
-} // namespace
-
-std::optional<std::string> write_atomically(const fs::path& file, std::string_view text,
-                                            std::size_t fail_after) {
+// The folder and every missing one above it; a file standing in its place fails.
+std::optional<std::string> make_folder(const fs::path& dir) {
     std::error_code ec;
-    const fs::path dir = file.parent_path();
     fs::create_directories(dir, ec);
     if (ec)
         return ec.message() + ": " + path_text(dir);
     if (!fs::is_directory(dir, ec))
         return failure(ENOTDIR, dir);
+    return std::nullopt;
+}
 
-    std::string error;
-    const auto target = real_target(file, error);
-    if (!target)
-        return error;
+// What a replaced file hands on to the new one.
+struct Former {
+    int mode = -1; // -1: there is no former file
+#ifndef _WIN32
+    uid_t uid = 0;
+    gid_t gid = 0;
+#endif
+};
 
-    // Replacing is allowed only where writing the file itself would be: a read-only, an
-    // unreadable or another user's private file stays as it is.
-    int former_mode = -1;
-#ifndef _WIN32
-    uid_t former_uid = 0;
-    gid_t former_gid = 0;
-#endif
-    if (fs::exists(fs::symlink_status(*target, ec))) {
-        const int probe = open_file(*target, PROBE_WRITE, 0);
-        if (probe < 0)
-            return failure(errno, file);
-        struct stat st {};
-        const bool known = ::fstat(probe, &st) == 0;
-        close_file(probe);
-        if (!known)
-            return failure(errno, file);
-        former_mode = static_cast<int>(st.st_mode & 07777);
-#ifndef _WIN32
-        former_uid = st.st_uid;
-        former_gid = st.st_gid;
-#endif
+// Replacing is allowed only where writing the file itself would be: a read-only, an
+// unreadable or another user's private file stays as it is.
+std::optional<Former> former_file(const fs::path& target, const fs::path& file,
+                                  std::string& error) {
+    std::error_code ec;
+    Former former;
+    if (!fs::exists(fs::symlink_status(target, ec)))
+        return former;
+    const int probe = open_file(target, PROBE_WRITE, 0);
+    if (probe < 0) {
+        error = failure(errno, file);
+        return std::nullopt;
     }
+    struct stat st {};
+    const bool known = ::fstat(probe, &st) == 0;
+    close_file(probe);
+    if (!known) {
+        error = failure(errno, file);
+        return std::nullopt;
+    }
+    former.mode = static_cast<int>(st.st_mode & 07777);
+#ifndef _WIN32
+    former.uid = st.st_uid;
+    former.gid = st.st_gid;
+#endif
+    return former;
+}
 
+// NAME.tmp, the start of every temporary name a save of NAME gives.
+std::string temp_stem(const fs::path& target) {
+    return path_text(target.filename()) + ".tmp";
+}
+
+// NAME.tmpPID-N beside the file: new within this process, and its PID tells a later sweep
+// whether the save that made it can still be running.
+fs::path temp_name(const fs::path& target, const std::string& stem) {
     static unsigned counter = 0;
-    const std::string stem = path_text(target->filename()) + ".tmp";
-    fs::path tmp = target->parent_path() / fs::u8path(stem + std::to_string(process_id()) + "-" +
-                                                      std::to_string(counter++));
-    // A new file gets the usual permissions; a replaced one starts private and then takes
-    // the former file's.
-    const int fd = open_file(tmp, MAKE_NEW, former_mode < 0 ? 0666 : 0600);
-    if (fd < 0)
-        return failure(errno, file);
+    return target.parent_path() /
+           fs::u8path(stem + std::to_string(process_id()) + "-" + std::to_string(counter++));
+}
 
+// A new file gets the usual permissions; a replaced one starts private and then takes the
+// former file's. -1 with errno set when it cannot be made.
+int create_temp(const fs::path& tmp, const Former& former) {
+    return open_file(tmp, MAKE_NEW, former.mode < 0 ? 0666 : 0600);
+}
+
+// Keeping the owner works where the system allows it; the permissions always do.
+std::optional<std::string> take_former_owner_and_mode(int fd, const Former& former,
+                                                      const fs::path& file) {
 #ifndef _WIN32
-    if (former_mode >= 0) {
-        // Keeping the owner works where the system allows it; the permissions always do.
-        if (::fchown(fd, former_uid, former_gid) != 0 && former_gid != ::getegid())
-            (void)::fchown(fd, static_cast<uid_t>(-1), former_gid);
-        if (::fchmod(fd, static_cast<mode_t>(former_mode)) != 0)
-            error = failure(errno, file);
-    }
+    if (former.mode < 0)
+        return std::nullopt;
+    if (::fchown(fd, former.uid, former.gid) != 0 && former.gid != ::getegid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), former.gid);
+    if (::fchmod(fd, static_cast<mode_t>(former.mode)) != 0)
+        return failure(errno, file);
+#else
+    (void)fd;
+    (void)former;
+    (void)file;
 #endif
+    return std::nullopt;
+}
+
+// The whole text, or the first fail_after bytes of it and then a full disk.
+std::optional<std::string> write_all(int fd, std::string_view text, std::size_t fail_after,
+                                     const fs::path& file) {
     const std::size_t n = text.size() < fail_after ? text.size() : fail_after;
-    for (std::size_t at = 0; error.empty() && at < n;) {
+    for (std::size_t at = 0; at < n;) {
         const long wrote = write_file(fd, text.data() + at, n - at);
         if (wrote < 0 && errno == EINTR)
             continue;
         if (wrote <= 0)
-            error = failure(wrote < 0 ? errno : EIO, file);
-        else
-            at += static_cast<std::size_t>(wrote);
+            return failure(wrote < 0 ? errno : EIO, file);
+        at += static_cast<std::size_t>(wrote);
     }
-    if (error.empty() && n < text.size())
-        error = failure(ENOSPC, file);
-    if (error.empty() && sync_file(fd) != 0)
+    if (n < text.size())
+        return failure(ENOSPC, file);
+    return std::nullopt;
+}
+
+// On the disk before the rename, so a crash cannot leave the new name on empty content.
+std::optional<std::string> sync_to_disk(int fd, const fs::path& file) {
+    if (sync_file(fd) != 0)
+        return failure(errno, file);
+    return std::nullopt;
+}
+
+std::optional<std::string> rename_over(const fs::path& tmp, const fs::path& target,
+                                       const fs::path& file) {
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec)
+        return ec.message() + ": " + path_text(file);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> write_atomically(const fs::path& file, std::string_view text,
+                                            std::size_t fail_after) {
+    if (auto error = make_folder(file.parent_path()))
+        return error;
+    std::string why;
+    const auto target = real_target(file, why);
+    if (!target)
+        return why;
+    const auto former = former_file(*target, file, why);
+    if (!former)
+        return why;
+
+    const std::string stem = temp_stem(*target);
+    const fs::path tmp = temp_name(*target, stem);
+    const int fd = create_temp(tmp, *former);
+    if (fd < 0)
+        return failure(errno, file);
+    auto error = take_former_owner_and_mode(fd, *former, file);
+    if (!error)
+        error = write_all(fd, text, fail_after, file);
+    if (!error)
+        error = sync_to_disk(fd, file);
+    if (close_file(fd) != 0 && !error)
         error = failure(errno, file);
-    if (close_file(fd) != 0 && error.empty())
-        error = failure(errno, file);
-    if (error.empty()) {
-        fs::rename(tmp, *target, ec);
-        if (ec)
-            error = ec.message() + ": " + path_text(file);
-    }
-    if (!error.empty()) {
+    if (!error)
+        error = rename_over(tmp, *target, file);
+    if (error) {
+        std::error_code ec;
         fs::remove(tmp, ec);
         return error;
     }

@@ -40,12 +40,12 @@ TEST(TwoDecimals, ExactBinaryValueRoundedHalfToEven) {
         double value;
         const char* text;
     } cases[] = {
-        {0.25, "0.25"},     {3.9, "3.90"},   {1.8, "1.80"},
-        {0.125, "0.12"},    {0.375, "0.38"}, {-0.001, "-0.00"},
-        {10, "10.00"},      {-1, "-1.00"},   {1e20, "100000000000000000000.00"},
+        {0.25, "0.25"},  {3.9, "3.90"},   {1.8, "1.80"},
+        {0.125, "0.12"}, {0.375, "0.38"}, {-0.001, "-0.00"},
+        {10, "10.00"},   {-1, "-1.00"},   {1e20, "100000000000000000000.00"},
         {2.675, "2.67"}, // just below in binary
-        {1.005, "1.00"},    {0.995, "0.99"}, {1.3611, "1.36"},
-        {0.0, "0.00"},      {12.5, "12.50"}, {1e6, "1000000.00"},
+        {1.005, "1.00"}, {0.995, "0.99"}, {1.3611, "1.36"},
+        {0.0, "0.00"},   {12.5, "12.50"}, {1e6, "1000000.00"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(two_decimals(c.value), c.text) << c.value;
@@ -57,18 +57,10 @@ TEST(OverflowsDouble, BeyondTheRangeRatherThanBelowIt) {
         const char* text;
         bool overflows;
     } cases[] = {
-        {"1e400", true},
-        {"-1e400", true},
-        {"1e309", true},
-        {"0.001e312", true},
-        {"12345e305", true},
-        {"1e99999999999999999999", true},
-        {"1e-400", false},
-        {"-1e-400", false},
-        {"1000e-330", false},
-        {"0.0001e-321", false},
-        {"1E+400", true},
-        {"1e-99999999999999999999", false},
+        {"1e400", true},        {"-1e400", true},    {"1e309", true},
+        {"0.001e312", true},    {"12345e305", true}, {"1e99999999999999999999", true},
+        {"1e-400", false},      {"-1e-400", false},  {"1000e-330", false},
+        {"0.0001e-321", false}, {"1E+400", true},    {"1e-99999999999999999999", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(overflows_double(c.text), c.overflows) << c.text;
