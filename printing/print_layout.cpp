@@ -1,5 +1,6 @@
-// The print job's arithmetic, done in double precision in the order the job defines, each
-// result checked against the 32-bit range before it becomes an integer.
+// The print job's arithmetic: sizes and positions times the printer's dots per inch in double
+// precision, less the printable area's offset, each result checked against the 32-bit range
+// before it becomes an integer.
 #include "print_layout.h"
 
 #include <cmath>

@@ -1,5 +1,6 @@
-// The event table: what redraws and what does not, envelope and font picks, typed
-// numbers, and a drag on the preview.
+// Which window events redraw the preview and which do not: keys in the address boxes,
+// Return and focus leaving the number fields, envelope and font picks, typed numbers, and a
+// drag on the preview.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -11,7 +11,7 @@
 namespace posquill {
 namespace {
 
-TEST(Drag, WorkedExampleOnTheTenEnvelope) {
+TEST(Drag, MovesByWholePixelsAndDropsTheFromAddressAtTwoDecimalInches) {
     Drag drag;
     double ax = 32.5, ay = 32.5; // the From anchor of the factory block
     drag_press(drag, "from", 40, 40);

@@ -10,7 +10,7 @@
 namespace posquill {
 namespace {
 
-struct WorkedExample {
+struct FactoryPicture {
     int env;
     int canvas_w, canvas_h;
     double env_x1, env_y1;
@@ -21,10 +21,10 @@ struct WorkedExample {
     int to_size;
 };
 
-class WorkedExamples : public ::testing::TestWithParam<WorkedExample> {};
+class FactoryPictures : public ::testing::TestWithParam<FactoryPicture> {};
 
-TEST_P(WorkedExamples, FactoryBlockGivesTheTabledPicture) {
-    const WorkedExample& w = GetParam();
+TEST_P(FactoryPictures, CanvasEnvelopeStampAndAddressesInPlace) {
+    const FactoryPicture& w = GetParam();
     const Envelope& env = ENVELOPES[static_cast<std::size_t>(w.env)];
     const Picture pic = preview_picture(default_block(env.label), env);
 
@@ -66,14 +66,14 @@ TEST_P(WorkedExamples, FactoryBlockGivesTheTabledPicture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BothEnvelopes, WorkedExamples,
-    ::testing::Values(WorkedExample{0, 875, 391, 865, 381, 825, 857, 32.5, 32.5, 12, 361, 172, 15},
-                      WorkedExample{1, 605, 346, 595, 336, 555, 587, 28, 28, 11, 226, 145, 13}),
-    [](const ::testing::TestParamInfo<WorkedExample>& info) {
+    BothEnvelopes, FactoryPictures,
+    ::testing::Values(FactoryPicture{0, 875, 391, 865, 381, 825, 857, 32.5, 32.5, 12, 361, 172, 15},
+                      FactoryPicture{1, 605, 346, 595, 336, 555, 587, 28, 28, 11, 226, 145, 13}),
+    [](const ::testing::TestParamInfo<FactoryPicture>& info) {
         return info.param.env == 0 ? std::string("Envelope10") : std::string("Envelope6_3_4");
     });
 
-TEST(PreviewFontSize, Table) {
+TEST(PreviewFontSize, PointSizesScaledToTheCanvas) {
     const std::pair<std::int64_t, std::int64_t> table[] = {
         {-100, 6}, {-1, 6},  {0, 6},   {5, 6},   {6, 7},   {7, 8},   {8, 10},  {9, 11},  {10, 12},
         {11, 13},  {12, 15}, {14, 17}, {16, 20}, {18, 22}, {20, 25}, {24, 30}, {36, 45}, {72, 90}};

@@ -162,7 +162,7 @@ class TestPreviewCanvas : public QObject {
         QVERIFY(std::abs(six.bottom() - one.bottom() - 5 * spacing) <= 1);
     }
 
-    void drag_worked_example_with_the_mouse() {
+    void drag_the_from_address_with_the_mouse() {
         PreviewCanvas canvas;
         canvas.draw(factory(), ten());
         canvas.show();

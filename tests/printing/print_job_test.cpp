@@ -30,15 +30,15 @@ struct PrintJobTest : testing::Test {
     }
 };
 
-struct Worked {
+struct FactoryPrint {
     const Envelope* env;
     std::int32_t from_height, to_height;
     std::int32_t from_x, to_x;
     std::vector<std::int32_t> from_tops, to_tops;
 };
 
-TEST_F(PrintJobTest, WorkedExampleForBothEnvelopes) {
-    const Worked cases[] = {
+TEST_F(PrintJobTest, FactoryBlockDrawsEachLineInItsFontAndPlace) {
+    const FactoryPrint cases[] = {
         {&ENV10, -83, -100, 50, 2240, {75, 179, 283}, {1005, 1130, 1255}},
         {&ENV_PERSONAL, -75, -91, 20, 1340, {45, 138, 231}, {825, 939, 1053}},
     };
