@@ -116,8 +116,17 @@ std::string format_position(double inches) {
 }
 
 void gather_text(const std::string& shown, std::string& stored) {
-    if (stored != shown)
-        stored = shown;
+    if (stored == shown)
+        return;
+    // Room to grow: the next edits of a huge text are then copied into memory already
+    // in use rather than into fresh memory, which costs more than the copy itself.
+    if (stored.capacity() < shown.size())
+        reserve_room(stored, shown.size());
+    stored = shown;
+}
+
+void reserve_room(std::string& text, std::size_t size) {
+    text.reserve(size + size / 8);
 }
 
 void gather_form(const Form& form, Block& block) {
@@ -143,6 +152,14 @@ void gather_fields(const Form& form, Block& block) {
 }
 
 Form push_form(const Block& block) {
+    Form form = push_fields(block);
+    for (const BlockField& f : BLOCK_FIELDS)
+        if (f.kind == FieldKind::text)
+            form.*f.shown = block.*f.text;
+    return form;
+}
+
+Form push_fields(const Block& block) {
     Form form;
     for (const BlockField& f : BLOCK_FIELDS) {
         std::string& shown = form.*f.shown;
@@ -150,7 +167,7 @@ Form push_form(const Block& block) {
             shown = number_text(block.*f.number);
         else if (f.kind == FieldKind::position)
             shown = format_position(to_double(block.*f.number));
-        else
+        else if (f.kind == FieldKind::font)
             shown = block.*f.text;
     }
     return form;
