@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -304,6 +305,24 @@ class AddressBoxTest : public QObject {
         QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
         QCOMPARE(box->toPlainText().count(u'\n'), 3000);
         QCOMPARE(box->gathered_text(), read_whole(*box));
+    }
+
+    // A text of many lines, which goes into the document in blocks of several lines,
+    // shows as a plain text box shows it.
+    void manyLinesShowAsAPlainBoxShowsThem() {
+        std::string pushed;
+        for (int i = 0; i < 1500; ++i)
+            pushed += "Line " + std::to_string(i) +
+                      (i % 3 ? " short\n" : " of an address that wraps at word boundaries\n");
+        AddressBox* box = open(pushed);
+        box->clearFocus();
+        QPlainTextEdit plain;
+        plain.setFont(box->font());
+        plain.resize(box->size());
+        plain.setPlainText(QString::fromStdString(pushed));
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QCOMPARE(box->viewport()->grab().toImage(), plain.viewport()->grab().toImage());
     }
 };
 
