@@ -4,8 +4,10 @@
 
 #include "style.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,12 +23,38 @@ qsizetype longest_line(QStringView text) {
     qsizetype longest = 0, start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == u'\n' || text[i] == u'\r' ||
-            text[i] == QChar::ParagraphSeparator) {
+            text[i] == QChar::ParagraphSeparator || text[i] == QChar::LineSeparator) {
             longest = std::max(longest, i - start);
             start = i + 1;
         }
     }
     return longest;
+}
+
+// Qt keeps a line layout and more for each block of a document, and walks all blocks on
+// some edits: a text of many lines goes in as blocks of this many lines, parted within a
+// block by line separators, which the box shows as the same breaks and gives back as line
+// feeds. Shorter texts keep a block per line.
+constexpr qsizetype LINES_PER_BLOCK = 64;
+constexpr std::size_t GROUPED_FROM = 1024;
+
+void group_lines(QString& text) {
+    qsizetype line = 0;
+    QChar* c = text.data();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (c[i] == u'\n' && (i == 0 || c[i - 1] != u'\r') && ++line % LINES_PER_BLOCK != 0)
+            c[i] = QChar::LineSeparator;
+}
+
+// The length of the line the cursor is in, as shown: a block may hold several.
+qsizetype line_length_at(const QTextCursor& cursor) {
+    const QString block = cursor.block().text();
+    const qsizetype at = std::clamp<qsizetype>(cursor.positionInBlock(), 0, block.size());
+    const qsizetype before = block.lastIndexOf(QChar::LineSeparator, at - 1);
+    qsizetype after = block.indexOf(QChar::LineSeparator, at);
+    if (after < 0)
+        after = block.size();
+    return after - (before + 1);
 }
 
 // Turns each line break the box makes of a text, in UTF-8, into one line feed: CR LF, CR,
@@ -72,8 +100,18 @@ void AddressBox::wrap_anywhere_from(qsizetype line_length) {
 }
 
 void AddressBox::push_text(const std::string& text) {
+    // The document is laid out at the box's width before it holds the text, so that the
+    // box's first showing need not lay out every line of a huge text again. A resize
+    // event lays out the viewport; the document follows only in resizeEvent.
+    if (!isVisible()) {
+        QResizeEvent resize(size(), QSize());
+        QCoreApplication::sendEvent(this, &resize);
+        resizeEvent(&resize);
+    }
     pushed_ = text;
-    const QString shown = QString::fromStdString(text);
+    QString shown = QString::fromStdString(text);
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= GROUPED_FROM)
+        group_lines(shown);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     wrap_anywhere_from(longest_line(shown));
     pushing_ = true;
@@ -202,12 +240,12 @@ void AddressBox::follow_change(int position, int removed, int added) {
 // A paste or drop of a long line switches the wrapping before the text is laid out.
 void AddressBox::insertFromMimeData(const QMimeData* source) {
     if (source && source->hasText())
-        wrap_anywhere_from(longest_line(source->text()) + textCursor().block().length());
+        wrap_anywhere_from(longest_line(source->text()) + line_length_at(textCursor()));
     QPlainTextEdit::insertFromMimeData(source);
 }
 
 void AddressBox::keyReleaseEvent(QKeyEvent* event) {
-    wrap_anywhere_from(textCursor().block().length());
+    wrap_anywhere_from(line_length_at(textCursor()));
     QPlainTextEdit::keyReleaseEvent(event);
 }
 
@@ -222,6 +260,22 @@ void AddressBox::paintEvent(QPaintEvent* event) {
         QPainter painter(viewport());
         draw_focus_ring(painter, viewport()->rect());
     }
+}
+
+// Qt lays the whole document out again at every resize that may change the width, and
+// for a text of many lines that makes a line layout for each line; a resize that leaves
+// the viewport as wide as at the last layout (the box's first showing, its size settled
+// at the push) is passed on as one that keeps the width.
+void AddressBox::resizeEvent(QResizeEvent* event) {
+    if (event->oldSize().width() != event->size().width() &&
+        viewport()->width() == laid_out_width_) {
+        QResizeEvent same_width(event->size(),
+                                QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&same_width);
+        return;
+    }
+    QPlainTextEdit::resizeEvent(event);
+    laid_out_width_ = viewport()->width();
 }
 
 void AddressBox::focusInEvent(QFocusEvent* event) {

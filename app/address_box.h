@@ -29,6 +29,7 @@ class AddressBox : public QPlainTextEdit {
     void insertFromMimeData(const QMimeData* source) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
@@ -60,6 +61,7 @@ class AddressBox : public QPlainTextEdit {
     std::vector<Mark> marks_;         // sorted, the first at position 0
     bool shown_valid_ = false;        // false: rebuilt from the document when next asked
     bool pushing_ = false;
+    int laid_out_width_ = -1; // the viewport's width when the document was last laid out
 };
 
 } // namespace posquill

@@ -94,8 +94,17 @@ std::optional<std::int64_t> parse_size(std::string_view text) {
 }
 
 void gather_text(const std::string& shown, std::string& stored) {
-    if (stored != shown)
-        stored = shown;
+    if (stored == shown)
+        return;
+    // Room to grow: the next edits of a huge text are then copied into memory already
+    // in use rather than into fresh memory, which costs more than the copy itself.
+    if (stored.capacity() < shown.size())
+        reserve_room(stored, shown.size());
+    stored = shown;
+}
+
+void reserve_room(std::string& text, std::size_t size) {
+    text.reserve(size + size / 8);
 }
 
 void gather_form(const Form& form, Block& block) {
@@ -121,6 +130,14 @@ void gather_fields(const Form& form, Block& block) {
 }
 
 Form push_form(const Block& block) {
+    Form form = push_fields(block);
+    for (const BlockField& f : BLOCK_FIELDS)
+        if (f.kind == FieldKind::text)
+            form.*f.shown = block.*f.text;
+    return form;
+}
+
+Form push_fields(const Block& block) {
     Form form;
     for (const BlockField& f : BLOCK_FIELDS) {
         std::string& shown = form.*f.shown;
@@ -128,7 +145,7 @@ Form push_form(const Block& block) {
             shown = number_text(block.*f.number);
         else if (f.kind == FieldKind::position)
             shown = two_decimals(to_double(block.*f.number));
-        else
+        else if (f.kind == FieldKind::font)
             shown = block.*f.text;
     }
     return form;

@@ -28,9 +28,13 @@ void gather_fields(const Form& form, Block& block);
 // Stores an address text; a text equal to the stored one is not copied again, and a
 // changed one reuses the stored one's memory where it fits.
 void gather_text(const std::string& shown, std::string& stored);
+// Gives `text` room for `size` bytes and an eighth more.
+void reserve_room(std::string& text, std::size_t size);
 
 // Block to form: sizes in their plain text, positions with two decimals.
 Form push_form(const Block& block);
+// The same for the font and the six numbers only, the texts left empty.
+Form push_fields(const Block& block);
 
 // Gives every catalogue label a block (the factory one where it is missing), so the window
 // always finds the block of the size it shows.

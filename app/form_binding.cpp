@@ -25,14 +25,11 @@ Form MainWindow::read_fields() const {
     return form;
 }
 
-void MainWindow::write_form(const Form& form) {
-    for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i) {
-        const BlockField& f = BLOCK_FIELDS[i];
-        if (f.kind == FieldKind::text)
-            address_box(f.side)->push_text(form.*f.shown);
-        else
-            field_vars[i].set(QString::fromStdString(form.*f.shown));
-    }
+// The font and the six number fields; the texts go to their boxes straight from the block.
+void MainWindow::write_fields(const Form& form) {
+    for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i)
+        if (BLOCK_FIELDS[i].kind != FieldKind::text)
+            field_vars[i].set(QString::fromStdString(form.*BLOCK_FIELDS[i].shown));
 }
 
 void MainWindow::gather_block() {
@@ -44,7 +41,18 @@ void MainWindow::gather_block() {
 }
 
 void MainWindow::push_block() {
-    write_form(push_form(current_block()));
+    Block& block = current_block();
+    for (const BlockField& f : BLOCK_FIELDS) {
+        if (f.kind != FieldKind::text)
+            continue;
+        std::string& text = block.*f.text;
+        // Room to grow while the window fills, so gathering the first edit of a huge
+        // text copies it into memory already held.
+        if (text.capacity() < text.size() + text.size() / 8)
+            reserve_room(text, text.size());
+        address_box(f.side)->push_text(text);
+    }
+    write_fields(push_fields(block));
 }
 
 // The old size's form is not gathered first: the pick drops unsaved typing in it.

@@ -75,7 +75,7 @@ class MainWindow : public QWidget {
 
     AddressBox* address_box(FieldSide side) const;
     Form read_fields() const;
-    void write_form(const Form& form);
+    void write_fields(const Form& form);
     void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
 
     Settings& settings_;

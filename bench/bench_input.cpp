@@ -153,6 +153,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::vector<std::string_view> wanted(argv + 1, argv + argc);
+    // --in-process runs the cases in this process, one after another, for a profiler that
+    // does not follow a fork (their peak memory figures then add up).
+    const auto in_process = std::find(wanted.begin(), wanted.end(), "--in-process");
+    const bool fork_each = in_process == wanted.end();
+    if (!fork_each)
+        wanted.erase(in_process);
     std::printf("%-11s %9s %9s %12s %12s %12s %12s %11s %8s\n", "case", "file MB", "open ms",
                 "press ms med", "press ms max", "release med", "release max", "peak MB",
                 "x file");
@@ -160,6 +166,10 @@ int main(int argc, char** argv) {
     for (const Case& c : cases()) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end())
             continue;
+        if (!fork_each) {
+            run_case(c, 1, argv);
+            continue;
+        }
         const pid_t child = fork();
         if (child == 0)
             _exit(run_case(c, 1, argv));

@@ -53,9 +53,9 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
         pic_.emplace();
     update_picture(*pic_, block, env);
     if (from_changed)
-        from_lines_ = split_lines(pic_->from.text);
+        split_lines(pic_->from.text, from_lines_);
     if (to_changed)
-        to_lines_ = split_lines(pic_->to.text);
+        split_lines(pic_->to.text, to_lines_);
     // Lines already shaped in the same font are kept: a keystroke reshapes only its line.
     for (auto [font, item] :
          {std::pair{&from_font_, &pic_->from}, std::pair{&to_font_, &pic_->to}}) {

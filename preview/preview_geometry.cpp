@@ -19,13 +19,17 @@ int whole_pixels(double inches) {
 }
 
 // A text equal to the one already held is not copied again, so a redraw of a huge
-// address that did not change costs no copy.
+// address that did not change costs no copy; a changed one is copied into the memory
+// already held, with room to grow, since fresh memory costs more than the copy itself.
 void address(TextItem& item, std::string_view tag, const std::string& text, const Number& size,
              const Number& x, const Number& y, const std::string& family) {
     item.x = MARGIN + to_double(x) * SCALE;
     item.y = MARGIN + to_double(y) * SCALE;
-    if (item.text != text)
+    if (item.text != text) {
+        if (item.text.capacity() < text.size())
+            item.text.reserve(text.size() + text.size() / 8);
         item.text = text;
+    }
     item.family = family;
     item.point_size =
         static_cast<int>(std::min<std::int64_t>(preview_font_size(size), MAX_DRAWN_FONT_SIZE));

@@ -29,20 +29,6 @@ std::string_view item_tag(ItemId id) {
     }
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            break;
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    lines.push_back(text.substr(start));
-    return lines;
-}
-
 double rect_distance(const RectItem& r, double px, double py) {
     if (!std::isfinite(px) || !std::isfinite(py))
         return INF;

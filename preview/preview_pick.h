@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preview_geometry.h"
+#include "text_lines.h"
 
 namespace posquill {
 
@@ -26,9 +27,6 @@ enum class ItemId { none, envelope, stamp, from, to };
 
 // "from" or "to" for the address items, empty for the others.
 std::string_view item_tag(ItemId id);
-
-// The text's lines, split at line feeds; an empty text is one empty line.
-std::vector<std::string_view> split_lines(std::string_view text);
 
 // Distance from (px, py) to what the item covers; infinity when it covers nothing or
 // lies at a non-finite place. `limit` lets the search skip lines farther than it.

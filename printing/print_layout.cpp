@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "number_text.h"
+#include "text_lines.h"
 #include "utf16.h"
 #include "win_constants.h"
 
@@ -46,20 +47,6 @@ Failure position_failure(const AddressFields& a, std::string_view axis, const Nu
 }
 
 } // namespace
-
-std::vector<std::u16string> split_lines(std::u16string_view text) {
-    std::vector<std::u16string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t lf = text.find(u'\n', start);
-        if (lf == std::u16string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return lines;
-        }
-        lines.emplace_back(text.substr(start, lf - start));
-        start = lf + 1;
-    }
-}
 
 std::array<char16_t, FACE_NAME_UNITS> face_name_field(std::string_view font) {
     const std::u16string wide = utf8_to_utf16(font);
@@ -106,7 +93,10 @@ Result<AddressLayout> layout_address(const AddressFields& a, const std::string& 
     out.x_px = static_cast<std::int32_t>(x);
     out.y_px = static_cast<std::int32_t>(y);
 
-    out.lines = split_lines(utf8_to_utf16(a.text));
+    // Cut before converting: a line feed is never part of a longer UTF-8 sequence, so each
+    // line converts as it would within the whole text.
+    for (std::string_view line : split_lines(a.text))
+        out.lines.push_back(utf8_to_utf16(line));
     // Every line's top must fit as well; the last line lies farthest from the first.
     const std::int64_t last_top =
         y + static_cast<std::int64_t>(out.lines.size() - 1) * std::int64_t{out.line_h};

@@ -44,9 +44,6 @@ struct AddressFields {
 Result<AddressLayout> layout_address(const AddressFields& address, const std::string& font,
                                      const DeviceValues& device);
 
-// The text cut at every line feed, empty pieces kept; nothing else separates lines.
-std::vector<std::u16string> split_lines(std::u16string_view text);
-
 // The face name as LOGFONT holds it: at most 31 UTF-16 units, never half a surrogate pair,
 // then a terminator.
 std::array<char16_t, FACE_NAME_UNITS> face_name_field(std::string_view font);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -224,9 +225,17 @@ class AddressBoxTest : public QObject {
     }
 
     // A long run of random edits, undos and redos anywhere, also between the halves of a
-    // surrogate pair and with halves inserted one at a time.
+    // surrogate pair and with halves inserted one at a time; the text of many lines goes
+    // into the document in blocks of several lines.
+    void randomEditsGatherWhatTheBoxShows_data() {
+        QTest::addColumn<std::string>("pushed");
+        QTest::newRow("hundreds of lines") << sample_text();
+        QTest::newRow("thousands of lines")
+            << sample_text() + "\r\n" + sample_text() + sample_text() + sample_text();
+    }
+
     void randomEditsGatherWhatTheBoxShows() {
-        const std::string pushed = sample_text();
+        QFETCH(std::string, pushed);
         AddressBox* box = open(pushed);
         QTextDocument* doc = box->document();
         const std::vector<QString> pieces{
@@ -279,6 +288,41 @@ class AddressBoxTest : public QObject {
         while (doc->isUndoAvailable())
             box->undo();
         QCOMPARE(box->gathered_text(), pushed);
+    }
+
+    // Thousands of lines each a little shorter than a long line: a key in one keeps the
+    // wrapping at word boundaries, and every line shows on a line of its own.
+    void manyOrdinaryLinesKeepTheirWrapping() {
+        std::string pushed;
+        for (int i = 0; i < 3000; ++i)
+            pushed += std::to_string(i) + " " + std::string(100, 'w') + " end\n";
+        AddressBox* box = open(pushed);
+        QTRY_VERIFY(box->hasFocus());
+        QTextCursor cursor(box->document());
+        cursor.setPosition(int(pushed.find("1500 ")));
+        box->setTextCursor(cursor);
+        QTest::keyClicks(box, "x");
+        QCOMPARE(box->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(box->toPlainText().count(u'\n'), 3000);
+        QCOMPARE(box->gathered_text(), read_whole(*box));
+    }
+
+    // A text of many lines, which goes into the document in blocks of several lines,
+    // shows as a plain text box shows it.
+    void manyLinesShowAsAPlainBoxShowsThem() {
+        std::string pushed;
+        for (int i = 0; i < 1500; ++i)
+            pushed += "Line " + std::to_string(i) +
+                      (i % 3 ? " short\n" : " of an address that wraps at word boundaries\n");
+        AddressBox* box = open(pushed);
+        box->clearFocus();
+        QPlainTextEdit plain;
+        plain.setFont(box->font());
+        plain.resize(box->size());
+        plain.setPlainText(QString::fromStdString(pushed));
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        QCOMPARE(box->viewport()->grab().toImage(), plain.viewport()->grab().toImage());
     }
 };
 

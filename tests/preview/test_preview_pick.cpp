@@ -35,12 +35,6 @@ struct PickFixture : ::testing::Test {
     Picture pic;
 };
 
-TEST(SplitLines, OnlyLineFeedsSeparate) {
-    EXPECT_EQ(split_lines(""), (std::vector<std::string_view>{""}));
-    EXPECT_EQ(split_lines("a\n\nb\n"), (std::vector<std::string_view>{"a", "", "b", ""}));
-    EXPECT_EQ(split_lines("a\rb\tc"), (std::vector<std::string_view>{"a\rb\tc"}));
-}
-
 TEST_F(PickFixture, PressPoints) {
     // From at (32.5, 32.5): "Your Name" 72 wide, "123 Main St" 88, "Fernhollow, ST 00000" 160;
     // line boxes at y 32.5-52.5, 52.5-72.5, 72.5-92.5, one line spacing high each.

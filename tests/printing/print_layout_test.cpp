@@ -1,4 +1,4 @@
-// The job's arithmetic, the line cutting, the face-name field and the UTF-16 boundary.
+// The job's arithmetic, the lines it draws, the face-name field and the UTF-16 boundary.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,24 +13,6 @@ namespace {
 
 std::u16string face_text(const std::array<char16_t, FACE_NAME_UNITS>& face) {
     return std::u16string(face.data());
-}
-
-TEST(SplitLines, OnlyLineFeedsCutAndEmptyPiecesStay) {
-    struct Case {
-        std::u16string text;
-        std::vector<std::u16string> lines;
-    };
-    const Case cases[] = {
-        {u"", {u""}},
-        {u"one", {u"one"}},
-        {u"a\n\nb", {u"a", u"", u"b"}},
-        {u"a\n", {u"a", u""}},
-        {u"\n", {u"", u""}},
-        {u"a\rb\tc\x0b", {u"a\rb\tc\x0b"}},
-        {u"x\r\ny", {u"x\r", u"y"}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(split_lines(c.text), c.lines) << utf16_to_utf8(c.text);
 }
 
 TEST(FaceNameField, TruncatesOnUnitBoundariesAndTerminates) {
@@ -101,6 +83,17 @@ TEST(LayoutAddress, ArithmeticTruncatesTowardZeroInTheWrittenOrder) {
         EXPECT_EQ(out->y_px, c.y_px) << number_text(c.y);
         EXPECT_EQ(out->line_h, c.line_h) << number_text(c.size);
     }
+}
+
+// Each line converted on its own gives what converting the whole text would.
+TEST(LayoutAddress, LinesAreTheTextsPiecesInUtf16) {
+    const DeviceValues dev{600, 600, 0, 0};
+    const std::string text = "a\xe2\n\xf0\x9f\x98\x80\r\n\n\xe2\x80\xa8" "b";
+    auto out = layout_address({"To", text, Number{std::int64_t{12}}, Number{1.0}, Number{1.0}},
+                              "Arial", dev);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->lines,
+              (std::vector<std::u16string>{u"a\uFFFD", u"\U0001F600\r", u"", u"\u2028b"}));
 }
 
 TEST(LayoutAddress, ValuesThatDoNotFitThirtyTwoBitsFailNamingTheAddress) {
