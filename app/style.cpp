@@ -37,9 +37,12 @@ QPalette with_colours(QPalette p, std::initializer_list<std::pair<QPalette::Colo
 // font for a stand-in; where "Segoe UI" is missing, the default font's family (which
 // that search also ends at) is named directly.
 QString segoe_ui_or_default() {
-    static const QString family = QFontDatabase::hasFamily(QStringLiteral("Segoe UI"))
-                                      ? QStringLiteral("Segoe UI")
-                                      : QApplication::font().family();
+    // The installed families, not hasFamily(): that also asks fontconfig to resolve the
+    // name as an alias, which costs as much as the search it saves.
+    static const QString family =
+        QFontDatabase::families().contains(QStringLiteral("Segoe UI"), Qt::CaseInsensitive)
+            ? QStringLiteral("Segoe UI")
+            : QApplication::font().family();
     return family;
 }
 

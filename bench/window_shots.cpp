@@ -1,7 +1,7 @@
 // posquill-window-shots: grabs the whole window in a series of states (factory settings,
 // focus on each kind of control, pressed and hovered buttons, a selection, open lists, a
 // long printer name) into PNG files, so two builds can be compared byte for byte after a
-// change of looks. Run with QT_QPA_PLATFORM=offscreen; not a test.
+// change of looks. Not a test; it runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -70,6 +70,8 @@ struct Window {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // A steady cursor: a blinking one would make two grabs of one state differ.
     QApplication::setCursorFlashTime(0);
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
             box->hidePopup();
             settle();
         }
-        // Another envelope, and an error in the status line colours.
+        // The other envelope size.
         win.child<QComboBox>("cb_env")->setCurrentIndex(1);
         win.w->on_env_change();
         win.shot(QStringLiteral("small_envelope"));
