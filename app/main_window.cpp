@@ -89,10 +89,8 @@ void MainWindow::build_gui() {
     auto* status = new QLabel(QStringLiteral("Ready."), this);
     status->setObjectName(QStringLiteral("status"));
     status->setTextFormat(Qt::PlainText);
-    status->setStyleSheet(status_sheet());
+    apply_status_look(status);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The sheet's padding is the whole indent; a framed label would add its own.
-    status->setIndent(0);
     // A long printer name in the status line is cut off rather than widening the window.
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_var = TextVar(status);
@@ -136,7 +134,7 @@ void MainWindow::set_icon() {
 QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(label_sheet());
+    apply_label_look(label, FG_DIM);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     place(static_cast<QGridLayout*>(parent->layout()), label, row, col, 1, LEFT, {4, 2, 4, 2});
     return label;
@@ -145,7 +143,7 @@ QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) 
 QLineEdit* MainWindow::e(QWidget* parent, TextVar& var, int row, int col, int width) {
     auto* entry = new QLineEdit(parent);
     entry->setMaxLength(std::numeric_limits<int>::max());
-    entry->setStyleSheet(entry_sheet());
+    apply_entry_look(entry);
     set_width_chars(entry, width);
     var = TextVar(entry);
     place(static_cast<QGridLayout*>(parent->layout()), entry, row, col, 1, LEFT, {4, 2, 4, 2});

@@ -18,7 +18,7 @@ namespace {
 QLabel* heading(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(heading_sheet());
+    apply_label_look(label, FG);
     label->setFont(heading_font());
     return label;
 }
@@ -26,16 +26,16 @@ QLabel* heading(QWidget* parent, const QString& text) {
 AddressBox* make_address_box(QWidget* parent, const QString& name) {
     auto* box = new AddressBox(parent);
     box->setObjectName(name);
-    box->setStyleSheet(text_box_sheet());
+    apply_text_box_look(box);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     set_size_chars(box, 34, 4);
     return box;
 }
 
-QPushButton* button(QWidget* parent, const QString& text, const QString& sheet) {
-    auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(sheet);
+QPushButton* button(QWidget* parent, const QString& text, const char* background,
+                    const char* text_colour, int padding_x) {
+    auto* b = new FlatButton(text, background, text_colour, {padding_x, 4, padding_x, 4}, parent);
     b->setCursor(Qt::PointingHandCursor);
     // A click leaves the focus where it was, so pressing a button never counts as
     // leaving an entry; Tab still reaches the buttons.
@@ -98,10 +98,10 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     auto* btns = new QWidget(left);
     auto* btn_grid = make_grid(btns, 1, 2);
     place(grid, btns, 6, 0, WIDE, LEFT, {0, 16, 0, 4});
-    auto* save = button(btns, QStringLiteral("Save Settings"), save_button_sheet());
+    auto* save = button(btns, QStringLiteral("Save Settings"), SAVE_BG, FG, 12);
     save->setObjectName(QStringLiteral("save_button"));
     place(btn_grid, save, 0, 0, 1, CENTRED, {0, 0, 8, 0});
-    auto* print = button(btns, QStringLiteral("PRINT ENVELOPE"), print_button_sheet());
+    auto* print = button(btns, QStringLiteral("PRINT ENVELOPE"), PRINT_BG, PRINT_FG, 16);
     print->setObjectName(QStringLiteral("print_button"));
     place(btn_grid, print, 0, 1, 1, CENTRED, {0, 0, 0, 0});
     connect(save, &QPushButton::clicked, this, &MainWindow::save_settings);
@@ -110,7 +110,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     auto* note = new QLabel(QLatin1String(LOADING_NOTE), left);
     note->setObjectName(QStringLiteral("loading_note"));
     note->setTextFormat(Qt::PlainText);
-    note->setStyleSheet(label_sheet());
+    apply_label_look(note, FG_DIM);
     note->setFont(loading_note_font());
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(grid, note, 7, 0, WIDE, LEFT, {0, 10, 0, 0});

@@ -1,9 +1,11 @@
-// The looks of the window's controls: style sheets, fonts, the combo palette and widths.
+// The looks of the window's controls: palettes, the flat style, fonts and widths.
 #include "style.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,62 +15,124 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+
+#include <initializer_list>
+#include <utility>
 
 namespace posquill {
 
-QString label_sheet() {
-    return QStringLiteral("QLabel { background: %1; color: %2; }").arg(BG, FG_DIM);
+// The gap QLineEdit keeps on each side between its contents rectangle and its text.
+constexpr int LINE_EDIT_TEXT_GAP = 2;
+
+namespace {
+
+QPalette with_colours(QPalette p, std::initializer_list<std::pair<QPalette::ColorRole, const char*>> roles) {
+    for (const auto& [role, colour] : roles)
+        p.setColor(role, QColor(colour));
+    return p;
 }
-QString heading_sheet() {
-    return QStringLiteral("QLabel { background: %1; color: %2; }").arg(BG, FG);
+
+// A family the system lacks sends the font lookup through a search of every installed
+// font for a stand-in; where "Segoe UI" is missing, the default font's family (which
+// that search also ends at) is named directly.
+QString segoe_ui_or_default() {
+    // The installed families, not hasFamily(): that also asks fontconfig to resolve the
+    // name as an alias, which costs as much as the search it saves.
+    static const QString family =
+        QFontDatabase::families().contains(QStringLiteral("Segoe UI"), Qt::CaseInsensitive)
+            ? QStringLiteral("Segoe UI")
+            : QApplication::font().family();
+    return family;
 }
-QString entry_sheet() {
-    // The focus ring takes the place of the padding, so the text does not move.
-    return QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 1px; }"
-                          " QLineEdit:focus { border: 1px solid %3; padding: 0px; }")
-        .arg(FIELD_BG, FG, FOCUS_RING);
+
+} // namespace
+
+void apply_label_look(QLabel* label, const char* text_colour) {
+    label->setPalette(
+        with_colours(label->palette(), {{QPalette::Window, BG}, {QPalette::WindowText, text_colour}}));
 }
-QString text_box_sheet() {
-    return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: none; }")
-        .arg(FIELD_BG, FG);
+
+void apply_status_look(QLabel* status) {
+    status->setPalette(with_colours(status->palette(),
+                                    {{QPalette::Window, STATUS_BG}, {QPalette::WindowText, FG_DIM}}));
+    status->setAutoFillBackground(true);
+    status->setContentsMargins(8, 0, 8, 0);
+    // A framed label adds an indent of its own; the margins are the whole of it.
+    status->setIndent(0);
 }
-QString save_button_sheet() {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                          " padding: 4px 12px; }"
-                          " QPushButton:focus { border: 1px solid %3; padding: 3px 11px; }")
-        .arg(SAVE_BG, FG, FOCUS_RING);
+
+void apply_entry_look(QLineEdit* entry) {
+    entry->setPalette(
+        with_colours(entry->palette(), {{QPalette::Base, FIELD_BG}, {QPalette::Text, FG}}));
 }
-QString print_button_sheet() {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none;"
-                          " padding: 4px 16px; }"
-                          " QPushButton:focus { border: 1px solid %3; padding: 3px 15px; }")
-        .arg(PRINT_BG, PRINT_FG, FOCUS_RING);
+
+void apply_text_box_look(QPlainTextEdit* box) {
+    box->setFrameShape(QFrame::NoFrame);
+    box->setPalette(with_colours(box->palette(), {{QPalette::Base, FIELD_BG}, {QPalette::Text, FG}}));
 }
-QString status_sheet() {
-    return QStringLiteral("QLabel { background: %1; color: %2; padding: 0px 8px; }")
-        .arg(STATUS_BG, FG_DIM);
+
+FlatButton::FlatButton(const QString& text, const char* background, const char* text_colour,
+                       QMargins padding, QWidget* parent)
+    : QPushButton(text, parent), padding_(padding) {
+    setPalette(with_colours(palette(),
+                            {{QPalette::Button, background}, {QPalette::ButtonText, text_colour}}));
+}
+
+QSize FlatButton::sizeHint() const {
+    return fontMetrics().size(Qt::TextShowMnemonic, text()).grownBy(padding_);
+}
+
+QSize FlatButton::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void FlatButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    if (hasFocus())
+        draw_focus_ring(painter, rect());
+    int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+    if (!style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this))
+        flags |= Qt::TextHideMnemonic;
+    style()->drawItemText(&painter, rect().marginsRemoved(padding_), flags, palette(), isEnabled(),
+                          text(), QPalette::ButtonText);
 }
 
 QFont heading_font() {
-    QFont f(QStringLiteral("Segoe UI"), 9);
+    QFont f(segoe_ui_or_default(), 9);
     f.setBold(true);
     return f;
 }
 QFont loading_note_font() {
-    return QFont(QStringLiteral("Segoe UI"), 8);
+    return QFont(segoe_ui_or_default(), 8);
 }
 
 namespace {
 
-// Fusion draws a read-only combo box as a raised button, lightening its colour; here its
-// panel is the field colour, flat, like the field of an editable one.
-class FlatComboStyle : public QProxyStyle {
+// A number entry: a line edit of its own, not the one inside an editable combo box.
+bool is_entry(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) &&
+           !qobject_cast<const QComboBox*>(widget->parentWidget());
+}
+
+// The flat look over the built-in style. Fusion draws a read-only combo box as a raised
+// button, lightening its colour; here its panel is the field colour, flat, like the field
+// of an editable one. A number entry is a flat field whose one-pixel edge is the field
+// colour, or the focus ring while it has the focus, so its text never moves.
+class FlatStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         if (element == PE_PanelButtonCommand && qobject_cast<const QComboBox*>(widget)) {
             painter->fillRect(option->rect, option->palette.base());
+            return;
+        }
+        if (element == PE_PanelLineEdit && is_entry(widget)) {
+            painter->fillRect(option->rect, option->palette.base());
+            if (option->state & State_HasFocus)
+                draw_focus_ring(*painter, option->rect);
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -80,6 +144,30 @@ class FlatComboStyle : public QProxyStyle {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         if (control == CC_ComboBox && (option->state & State_HasFocus))
             draw_focus_ring(*painter, option->rect);
+    }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_DefaultFrameWidth && is_entry(widget))
+            return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        if (element == SE_LineEditContents && is_entry(widget)) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            const int edge = frame ? frame->lineWidth : 0;
+            return option->rect.adjusted(edge, edge, -edge, -edge);
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (type == CT_LineEdit && is_entry(widget)) {
+            const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+            const int edge = frame ? frame->lineWidth : 0;
+            return size + QSize(2 * edge, 2 * edge);
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
 };
 
@@ -94,10 +182,10 @@ void draw_focus_ring(QPainter& painter, const QRect& rect) {
 }
 
 void use_flat_look() {
-    if (dynamic_cast<FlatComboStyle*>(QApplication::style()))
+    if (dynamic_cast<FlatStyle*>(QApplication::style()))
         return;
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(new FlatComboStyle(fusion));
+    // Without Fusion the proxy wraps the application's own style.
+    QApplication::setStyle(new FlatStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 }
 
 void apply_combo_look(QComboBox* box) {
@@ -115,13 +203,26 @@ void apply_combo_look(QComboBox* box) {
     box->view()->setPalette(p);
 }
 
-// Each widget's own size hint already holds its frame, padding and arrow; only the text
-// part is swapped for the wanted number of "0" characters.
+// The style sizes each box around its text; the text part is the wanted number of "0"
+// characters, the font's average digit.
 void set_width_chars(QLineEdit* entry, int chars) {
+    entry->ensurePolished();
+    QStyleOptionFrame opt;
+    opt.initFrom(entry);
+    opt.rect = entry->contentsRect();
+    opt.lineWidth =
+        entry->hasFrame() ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, entry) : 0;
+    opt.state |= QStyle::State_Sunken;
     const QFontMetrics fm(entry->font());
-    const int text = fm.horizontalAdvance(QLatin1Char('x')) * 17; // QLineEdit's own hint
-    entry->setFixedWidth(entry->sizeHint().width() - text +
-                         fm.horizontalAdvance(QLatin1Char('0')) * chars);
+    const QMargins text = entry->textMargins();
+    const QMargins around = entry->contentsMargins();
+    const int content = fm.horizontalAdvance(QLatin1Char('0')) * chars + 2 * LINE_EDIT_TEXT_GAP +
+                        text.left() + text.right() + around.left() + around.right();
+    const int width = entry->style()
+                          ->sizeFromContents(QStyle::CT_LineEdit, &opt,
+                                             QSize(content, fm.height()), entry)
+                          .width();
+    entry->setFixedWidth(width);
 }
 
 void set_width_chars(QComboBox* box, int chars) {

@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QFont>
+#include <QMargins>
+#include <QPushButton>
 #include <QString>
 
 #include "preview_geometry.h"
 
 class QComboBox;
+class QLabel;
 class QPainter;
 class QRect;
 class QLineEdit;
@@ -29,15 +32,28 @@ inline constexpr const char* STATUS_BG = "#181818";
 // The one-pixel ring around whichever control has the keyboard focus.
 inline constexpr const char* FOCUS_RING = "#5b9bd5";
 
-// Sheets for one widget each; a sheet set on the whole window would also reach the
-// line edits inside the editable combo boxes.
-QString label_sheet();    // small field labels and the loading note
-QString heading_sheet();  // the three headings
-QString entry_sheet();    // the six number entries
-QString text_box_sheet(); // the two address boxes
-QString save_button_sheet();
-QString print_button_sheet();
-QString status_sheet();
+// Looks of single controls, through their palettes; the application's flat style (see
+// use_flat_look) draws the entries' and combo boxes' fields to match.
+void apply_label_look(QLabel* label, const char* text_colour); // labels, note and headings
+void apply_status_look(QLabel* status);
+void apply_entry_look(QLineEdit* entry);        // the six number entries
+void apply_text_box_look(QPlainTextEdit* box); // the two address boxes
+
+// A flat button: its own background, no border, the text inside a padding, and the focus
+// ring along its edge while it has the focus; hovering and pressing change nothing.
+class FlatButton : public QPushButton {
+  public:
+    FlatButton(const QString& text, const char* background, const char* text_colour,
+               QMargins padding, QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QMargins padding_;
+};
 
 QFont heading_font();      // "Segoe UI" 9 point bold, or the system's stand-in
 QFont loading_note_font(); // "Segoe UI" 8 point
@@ -45,8 +61,8 @@ QFont loading_note_font(); // "Segoe UI" 8 point
 // The focus ring along the inside of `rect`.
 void draw_focus_ring(QPainter& painter, const QRect& rect);
 
-// Switches the application to the flat built-in look where that style exists; silently
-// keeps the current one otherwise.
+// Switches the application to the flat built-in look where that style exists (silently
+// keeps the current one otherwise), drawing the number entries flat in either case.
 void use_flat_look();
 // Field and text colours of a combo box, through its palette so the drop-down arrow and
 // the popup keep the built-in look.
