@@ -24,8 +24,8 @@ constexpr std::size_t MAX_SHAPED = 1000;
 // Antialiasing and the rounding of glyph positions reach a little past the glyph boxes.
 constexpr double SLACK = 2;
 
-// Prints of lines: a few sub-pixel places per line (a drag keeps the fraction), small
-// images only, and a bound on all of them together.
+// Prints of lines: a few places per line, small images only, and a bound on all of them
+// together.
 constexpr std::size_t MAX_PRINTS_PER_LINE = 4;
 constexpr qsizetype MAX_PRINT_PIXELS = 256 * 1024;
 constexpr std::size_t MAX_PRINT_BYTES = 16 * 1024 * 1024;
@@ -131,37 +131,40 @@ const FontLines::Shaped* FontLines::shaped(std::string_view line) const {
     return &*it->second;
 }
 
-const FontLines::Print* FontLines::print(const Shaped& s, QPointF pen, QRgb fill,
-                                         QRgb colour) const {
-    const QPointF whole(std::floor(pen.x()), std::floor(pen.y()));
-    const QPointF fraction = pen - whole;
+const FontLines::Print* FontLines::print(const Shaped& s, QPointF pen, const QRect& blank,
+                                         QRgb fill, QRgb colour) const {
     for (const Print& p : s.prints)
-        if (p.fx == fraction.x() && p.fy == fraction.y() && p.fill == fill && p.pen == colour)
+        if (p.pen_at == pen && p.fill == fill && p.pen == colour)
             return p.image.isNull() ? nullptr : &p;
     // A margin beyond the slack, so that a line reaching past its box shows on the edge.
-    const QRect frame =
-        s.ink.translated(fraction).toAlignedRect().adjusted(-SLACK - 1, -SLACK - 1, SLACK + 1,
-                                                            SLACK + 1);
+    const QRect frame = s.ink.translated(pen).toAlignedRect().adjusted(-SLACK - 1, -SLACK - 1,
+                                                                        SLACK + 1, SLACK + 1);
     const qsizetype pixels = qsizetype(frame.width()) * frame.height();
     const bool small_glyphs = std::all_of(s.runs.begin(), s.runs.end(), [](const QGlyphRun& run) {
         return run.rawFont().pixelSize() < MAX_PRINT_FONT_PIXELS;
     });
-    if (!small_glyphs || s.prints.size() >= MAX_PRINTS_PER_LINE || pixels > MAX_PRINT_PIXELS ||
+    if (!blank.contains(frame) || !small_glyphs || pixels > MAX_PRINT_PIXELS ||
         print_bytes_ + 4 * std::size_t(pixels) > MAX_PRINT_BYTES)
         return nullptr;
+    if (s.prints.size() >= MAX_PRINTS_PER_LINE) {
+        print_bytes_ -= static_cast<std::size_t>(s.prints.front().image.sizeInBytes());
+        s.prints.erase(s.prints.begin());
+    }
 
-    Print p{fraction.x(), fraction.y(), fill, colour, {}, frame.topLeft(), {}};
-    // Painted from the same pen position, shifted by whole pixels only, so every glyph
-    // falls on the same sub-pixel place as on the canvas.
+    Print p{pen, fill, colour, {}, frame.topLeft(), {}};
+    // Painted at the line's own place in canvas pixels: a shifted painter can put a glyph
+    // on another sub-pixel place. Only the frame of the image is filled and read.
     auto paint = [&](QRgb background) {
-        QImage image(frame.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(background);
-        QPainter painter(&image);
+        QImage canvas(frame.right() + 1, frame.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(frame, QColor::fromRgba(background));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.setPen(QColor::fromRgba(colour));
-        painter.translate(-(whole + QPointF(frame.topLeft())));
         for (const QGlyphRun& run : s.runs)
             painter.drawGlyphRun(pen, run);
-        return image;
+        painter.end();
+        return canvas.copy(frame);
     };
     QImage image = paint(fill);
     // Over nothing, every pixel the glyphs cover shows, also where over the fill the
@@ -264,16 +267,20 @@ void FontLines::draw(QPainter& painter, const TextItem& item,
         const QRectF ink = s->ink.translated(pen).adjusted(-SLACK, -SLACK, SLACK, SLACK);
         if (!ink.intersects(area))
             continue;
-        const Print* p = paper.blank.isEmpty() ? nullptr : print(*s, pen, paper.fill, colour.rgba());
+        // A line is printed when it is painted a second time at the same place: the line
+        // being typed, or the text being dragged, is painted directly.
+        const bool again = s->last_pen == pen;
+        s->last_pen = pen;
+        const Print* p =
+            paper.blank.isEmpty() || !again ? nullptr : print(*s, pen, paper.blank, paper.fill, colour.rgba());
         if (p) {
-            const QPoint at = QPoint(int(std::floor(pen.x())), int(std::floor(pen.y()))) + p->offset;
-            const QRect box = p->ink.translated(at);
+            const QRect box = p->ink.translated(p->at);
             if (box.isEmpty())
                 continue; // the glyphs cover no pixel
             const bool copy = paper.untouched(box);
             paper.inked.push_back(box);
             if (copy) {
-                painter.drawImage(at, p->image);
+                painter.drawImage(p->at, p->image);
                 continue;
             }
         } else {

@@ -70,21 +70,22 @@ class FontLines : public LineMeasure {
                    const QRectF& area) const;
 
   private:
-    // A line painted over a plain fill at one sub-pixel place: the changed pixels opaque,
-    // the others transparent, so that drawing it over that fill changes what painting
-    // the line would change.
+    // A line painted over a plain fill at one place: the changed pixels opaque, the
+    // others transparent, so that drawing it over that fill changes what painting the
+    // line there would change.
     struct Print {
-        double fx = 0, fy = 0; // fractions of the pen position it was painted at
+        QPointF pen_at; // the pen position it was painted at, in canvas pixels
         QRgb fill = 0, pen = 0;
         QImage image; // null: the line reaches past its margin, it is painted instead
-        QPoint offset; // the image's top-left from the whole-pixel pen position
-        QRect ink;     // the changed pixels' box, in the image
+        QPoint at;    // the image's top-left corner on the canvas
+        QRect ink;    // the pixels the glyphs cover, in the image
     };
-    // A line shaped once: its glyphs placed for a baseline at y = 0, their box, and
-    // the prints made of it.
+    // A line shaped once: its glyphs placed for a baseline at y = 0, their box, where it
+    // was last painted, and the prints made of it.
     struct Shaped {
         QList<QGlyphRun> runs;
         QRectF ink;
+        mutable std::optional<QPointF> last_pen;
         mutable std::vector<Print> prints;
     };
 
@@ -94,7 +95,9 @@ class FontLines : public LineMeasure {
     // The shaped line, or null where it is drawn piecewise (long, or holding a line
     // separator).
     const Shaped* shaped(std::string_view line) const;
-    const Print* print(const Shaped& s, QPointF pen, QRgb fill, QRgb colour) const;
+    // The line's print for a pen position within `blank`; null where it is painted instead.
+    const Print* print(const Shaped& s, QPointF pen, const QRect& blank, QRgb fill,
+                       QRgb colour) const;
     void draw_line(QPainter& painter, const QString& line, double x, double baseline,
                    double left_edge, double right_edge) const;
     double width(const QString& text) const;
