@@ -2,6 +2,7 @@
 #include "preview_canvas.h"
 
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -12,10 +13,6 @@ namespace posquill {
 
 namespace {
 
-QColor colour(std::string_view hex) {
-    return QColor(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
-}
-
 // The whole-pixel pointer position; Qt's positions are finite and in range, the clamp
 // only keeps the conversion defined.
 int pixel(double v) {
@@ -25,7 +22,7 @@ int pixel(double v) {
 }
 
 void paint_rect(QPainter& p, const RectItem& r) {
-    QPen pen(colour(r.outline), r.outline_width);
+    QPen pen(preview_colour(r.outline), r.outline_width);
     pen.setJoinStyle(Qt::MiterJoin);
     if (r.dash_on > 0) {
         // Flat caps, or every dash grows by the pen width and the gaps close up.
@@ -33,7 +30,7 @@ void paint_rect(QPainter& p, const RectItem& r) {
         pen.setDashPattern({double(r.dash_on), double(r.dash_off)});
     }
     p.setPen(pen);
-    p.setBrush(r.fill.empty() ? QBrush(Qt::NoBrush) : QBrush(colour(r.fill)));
+    p.setBrush(r.fill.empty() ? QBrush(Qt::NoBrush) : QBrush(preview_colour(r.fill)));
     p.drawRect(QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1)));
 }
 
@@ -78,13 +75,31 @@ bool banded(const RectItem& r) {
            r.y1 - r.y0 >= 2 && r.outline_width == 2 && r.dash_on == 0 && !r.fill.empty();
 }
 
+// Whether an image drawn at a whole canvas pixel lands on whole device pixels of a
+// 32-bit raster image, blended as painting there would blend: then text may be copied
+// from images painted once.
+bool copies_exactly(QPainter& p) {
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
+        t.dy() != std::floor(t.dy()) || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QPaintEngine* engine = p.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image)
+        return false;
+    const QImage::Format f = static_cast<const QImage*>(device)->format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
 } // namespace
 
 void PreviewCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect dirty = event->rect() & rect();
+    Paper paper;
     if (!pic_ || !banded(pic_->envelope)) {
-        p.fillRect(rect(), colour(CANVAS_BG));
+        p.fillRect(rect(), preview_colour(CANVAS_BG));
         if (!pic_)
             return;
         paint_rect(p, pic_->envelope);
@@ -97,22 +112,26 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
         const QRect inner = outer.adjusted(2, 2, -2, -2);
         const QRegion bg = QRegion(dirty) - outer;
         for (const QRect& r : bg)
-            p.fillRect(r, colour(CANVAS_BG));
+            p.fillRect(r, preview_colour(CANVAS_BG));
         const QRegion band = (QRegion(outer) - inner) & dirty;
         for (const QRect& r : band)
-            p.fillRect(r, colour(env.outline));
+            p.fillRect(r, preview_colour(env.outline));
+        const QColor fill = preview_colour(env.fill);
         if (const QRect r = inner & dirty; !r.isEmpty())
-            p.fillRect(r, colour(env.fill));
+            p.fillRect(r, fill);
+        if (copies_exactly(p))
+            paper = Paper{inner, fill.rgba(), {}};
     }
     const RectItem& stamp = pic_->stamp;
-    if (QRectF(QPointF(stamp.x0, stamp.y0), QPointF(stamp.x1, stamp.y1))
-            .adjusted(-stamp.outline_width, -stamp.outline_width, stamp.outline_width,
-                      stamp.outline_width)
-            .intersects(dirty))
+    const QRectF stamp_box = QRectF(QPointF(stamp.x0, stamp.y0), QPointF(stamp.x1, stamp.y1))
+                                 .adjusted(-stamp.outline_width, -stamp.outline_width,
+                                           stamp.outline_width, stamp.outline_width);
+    if (stamp_box.intersects(dirty))
         paint_rect(p, stamp);
+    paper.inked.push_back(stamp_box.toAlignedRect());
     const QRectF area(dirty), canvas(rect());
-    from_font_->draw(p, pic_->from, from_lines_, area, canvas);
-    to_font_->draw(p, pic_->to, to_lines_, area, canvas);
+    from_font_->draw(p, pic_->from, from_lines_, area, canvas, paper);
+    to_font_->draw(p, pic_->to, to_lines_, area, canvas, paper);
 }
 
 ItemId PreviewCanvas::item_at(double x, double y) const {
@@ -124,19 +143,19 @@ ItemId PreviewCanvas::item_at(double x, double y) const {
 TextItem* PreviewCanvas::item_by_tag(std::string_view tag) {
     if (!pic_)
         return nullptr;
-    if (tag == pic_->from.tag)
-        return &pic_->from;
-    if (tag == pic_->to.tag)
-        return &pic_->to;
+    for (TextItem* item : {&pic_->from, &pic_->to})
+        if (item->tag == tag)
+            return item;
     return nullptr;
 }
 
+const TextItem* PreviewCanvas::item_by_tag(std::string_view tag) const {
+    return const_cast<PreviewCanvas*>(this)->item_by_tag(tag);
+}
+
 std::optional<QPointF> PreviewCanvas::anchor(std::string_view tag) const {
-    if (!pic_)
-        return std::nullopt;
-    for (const TextItem* item : {&pic_->from, &pic_->to})
-        if (item->tag == tag)
-            return QPointF(item->x, item->y);
+    if (const TextItem* item = item_by_tag(tag))
+        return QPointF(item->x, item->y);
     return std::nullopt;
 }
 

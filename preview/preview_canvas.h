@@ -51,7 +51,9 @@ class PreviewCanvas : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // The address item with this tag; null for any other tag and before the first draw.
     TextItem* item_by_tag(std::string_view tag);
+    const TextItem* item_by_tag(std::string_view tag) const;
 
     std::optional<Picture> pic_;
     // Views into pic_'s texts and the fonts they are drawn in, remade with every draw.

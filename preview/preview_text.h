@@ -2,10 +2,13 @@
 // the lines and characters that can show on the canvas.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
 #include <QList>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 
@@ -24,8 +27,22 @@ class QPaintDevice;
 
 namespace posquill {
 
+// A colour of the picture, given as "#rrggbb".
+QColor preview_colour(std::string_view hex);
+
 // The preview font for a text item: family as given, size in points, normal and upright.
 QFont preview_font(const TextItem& item);
+
+// The part of the canvas that one paint has so far filled with the envelope's plain fill
+// and nothing else. A line that falls wholly inside it may be copied from an image of it
+// painted once over that fill: the pixels come out the same as painting it there.
+struct Paper {
+    QRect blank; // empty: no line is copied
+    QRgb fill = 0;
+    std::vector<QRect> inked; // parts of `blank` painted over since it was filled
+
+    bool untouched(const QRect& r) const;
+};
 
 class FontLines : public LineMeasure {
   public:
@@ -44,34 +61,54 @@ class FontLines : public LineMeasure {
 
     // Draws the lines of `item` that meet `area` (canvas pixels, within `canvas`), each
     // left-aligned at the anchor's x, one line spacing apart, with its top-left at the
-    // anchor. A line is drawn the same whatever part of the canvas `area` is.
+    // anchor. A line is drawn the same whatever part of the canvas `area` is. What it
+    // draws over `paper` is marked there.
     void draw(QPainter& painter, const TextItem& item, const std::vector<std::string_view>& lines,
-              const QRectF& area, const QRectF& canvas) const;
+              const QRectF& area, const QRectF& canvas, Paper& paper) const;
     // Where drawing `item` within `area` can change pixels; empty when nothing shows.
     QRectF ink_box(const TextItem& item, const std::vector<std::string_view>& lines,
                    const QRectF& area) const;
 
   private:
-    // A line shaped once: its glyphs placed for a baseline at y = 0, and their box.
+    // A line painted over a plain fill at one place: the changed pixels opaque, the
+    // others transparent, so that drawing it over that fill changes what painting the
+    // line there would change.
+    struct Print {
+        QPointF pen_at; // the pen position it was painted at, in canvas pixels
+        QRgb fill = 0, pen = 0;
+        QImage image; // null: the line reaches past its margin, it is painted instead
+        QPoint at;    // the image's top-left corner on the canvas
+        QRect ink;    // the pixels the glyphs cover, in the image
+    };
+    // A line shaped once: its glyphs placed for a baseline at y = 0, their box, where it
+    // was last painted, and the prints made of it.
     struct Shaped {
         QList<QGlyphRun> runs;
         QRectF ink;
+        mutable std::optional<QPointF> last_pen;
+        mutable std::vector<Print> prints;
     };
 
     // The indices of the lines whose box meets `area`, first and last.
     std::optional<std::pair<std::size_t, std::size_t>>
     visible(const TextItem& item, std::size_t count, const QRectF& area) const;
-    // The shaped line, or null where it is drawn piecewise (long, or far to the left).
-    const Shaped* shaped(std::string_view line, double x) const;
+    // The shaped line, or null where it is drawn piecewise (long, or holding a line
+    // separator).
+    const Shaped* shaped(std::string_view line) const;
+    // The line's print for a pen position within `blank`; null where it is painted instead.
+    const Print* print(const Shaped& s, QPointF pen, const QRect& blank, QRgb fill,
+                       QRgb colour) const;
     void draw_line(QPainter& painter, const QString& line, double x, double baseline,
                    double left_edge, double right_edge) const;
     double width(const QString& text) const;
+    void count_print_bytes() const;
 
     QFont font_;
     QFontMetricsF metrics_;
     const QPaintDevice* device_;
     mutable std::map<std::string, std::optional<Shaped>, std::less<>> current_;
     mutable std::map<std::string, std::optional<Shaped>, std::less<>> previous_;
+    mutable std::size_t print_bytes_ = 0;
 };
 
 } // namespace posquill
