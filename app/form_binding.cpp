@@ -29,7 +29,7 @@ Form MainWindow::read_fields() const {
 void MainWindow::write_fields(const Form& form) {
     for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i)
         if (BLOCK_FIELDS[i].kind != FieldKind::text)
-            field_vars[i].set(QString::fromStdString(form.*BLOCK_FIELDS[i].shown));
+            field_vars[i].set(qstr(form.*BLOCK_FIELDS[i].shown));
 }
 
 void MainWindow::gather_block() {

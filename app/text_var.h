@@ -9,14 +9,10 @@
 #include <QString>
 
 #include <string>
-#include <string_view>
+
+#include "qt_text.h"
 
 namespace posquill {
-
-// UTF-8 text of the model as a QString.
-inline QString qstr(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 class TextVar {
   public:
@@ -35,7 +31,7 @@ class TextVar {
         return {};
     }
 
-    std::string str() const { return get().toStdString(); }
+    std::string str() const { return std_text(get()); }
 
     void set(const QString& text) const {
         // A text too long for its field shows its beginning, not its end; a short one

@@ -1,5 +1,6 @@
 // Measures and draws an address text in its preview font.
 #include "preview_text.h"
+#include "qt_text.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -42,7 +43,7 @@ qsizetype chunk_end(const QString& s, qsizetype start) {
 }
 
 QString from_utf8(std::string_view line) {
-    return QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+    return qstr(line, /*drawn=*/true);
 }
 
 } // namespace

@@ -229,6 +229,30 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(loaded.block(TEN)->font, font);
         QCOMPARE(loaded.printer, printer);
     }
+
+    // A lone surrogate escape in a stored printer or font name, or one typed into a box, is
+    // saved as that escape, not as replacement characters.
+    void loneSurrogatesAreSavedAsTheirEscapes() {
+        write_file(settings_file(home()),
+                   R"J({"printer": "P\ud800q\ud83d\ude00", "blocks": {"#10 (9.5 x 4.125)": )J"
+                   R"J({"font": "\udc00F\udbff\udbff"}}})J");
+        settings_ = load_settings(settings_file(home()));
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->printer_var.get(), QString::fromUtf16(u"P\xD800q\U0001F600"));
+        click("save_button");
+        QVERIFY(w->errors.empty());
+        std::string saved = read_file(settings_file(home()));
+        QVERIFY2(saved.find(R"("printer": "P\ud800q\ud83d\ude00",)") != std::string::npos,
+                 saved.c_str());
+        QVERIFY2(saved.find(R"("font": "\udc00F\udbff\udbff")") != std::string::npos,
+                 saved.c_str());
+
+        w->printer_var.set(QString::fromUtf16(u"\xDFFFtyped"));
+        click("save_button");
+        saved = read_file(settings_file(home()));
+        QVERIFY2(saved.find(R"("printer": "\udffftyped",)") != std::string::npos, saved.c_str());
+    }
 };
 
 QTEST_MAIN(WindowCommandsTest)
