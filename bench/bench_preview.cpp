@@ -151,6 +151,22 @@ void BM_drag_step_shown(benchmark::State& state) {
 }
 BENCHMARK(BM_drag_step_shown);
 
+// A keystroke on the shown canvas: the redraw with one line changed, then the paint of
+// what it asked to update.
+void BM_redraw_typed_shown(benchmark::State& state) {
+    PreviewCanvas canvas;
+    Block typed[2] = {default_block(ten().label), default_block(ten().label)};
+    typed[1].to_text += "x";
+    canvas.draw(typed[0], ten());
+    show(canvas);
+    int i = 0;
+    for (auto _ : state) {
+        canvas.draw(typed[i ^= 1], ten());
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_redraw_typed_shown);
+
 #ifdef POSQUILL_BENCH_WINDOW
 // The form's own gather, on the strings the form holds, then the redraw.
 void BM_gather_form_redraw_and_paint(benchmark::State& state) {

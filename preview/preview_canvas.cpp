@@ -5,9 +5,11 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace posquill {
 
@@ -41,18 +43,92 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+namespace {
+
+bool same_rect(const RectItem& a, const RectItem& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.fill == b.fill &&
+           a.outline == b.outline && a.outline_width == b.outline_width && a.dash_on == b.dash_on &&
+           a.dash_off == b.dash_off;
+}
+
+// Everything of an address but its text; a non-finite place never counts as the same.
+bool same_frame(const TextItem& a, const TextItem& b) {
+    return a.x == b.x && a.y == b.y && a.family == b.family && a.point_size == b.point_size &&
+           a.colour == b.colour && a.tag == b.tag;
+}
+
+} // namespace
+
 void PreviewCanvas::draw(const Block& block, const Envelope& env) {
     // Lines are split again only for a text that changed: a huge address costs a
     // comparison per redraw, not a copy.
     const bool from_changed = !pic_ || pic_->from.text != block.from_text;
     const bool to_changed = !pic_ || pic_->to.text != block.to_text;
+
+    // A shown canvas repaints only what changed. Typing changes a line: then only where
+    // it was and where it is now. Anything else repaints the whole canvas.
+    struct Typed {
+        bool changed;
+        const std::string& text;            // the block's
+        std::vector<std::string_view> next; // its lines, split before the picture takes it
+        std::vector<std::size_t> lines;     // those that differ from the shown ones
+    };
+    Typed typed[2] = {{from_changed, block.from_text, {}, {}}, {to_changed, block.to_text, {}, {}}};
+    const QRectF area(rect());
+    QRegion region;
+    std::optional<Picture> before; // the shown picture, without its texts
+    if (pic_ && isVisible()) {
+        before.emplace();
+        before->width = pic_->width;
+        before->height = pic_->height;
+        before->envelope = pic_->envelope;
+        before->stamp = pic_->stamp;
+        for (auto [old, into] :
+             {std::pair{&pic_->from, &before->from}, std::pair{&pic_->to, &before->to}}) {
+            into->x = old->x;
+            into->y = old->y;
+            into->family = old->family;
+            into->point_size = old->point_size;
+            into->colour = old->colour;
+            into->tag = old->tag;
+        }
+        for (auto [t, item, shown, font] :
+             {std::tuple{&typed[0], &pic_->from, &from_lines_, &*from_font_},
+              std::tuple{&typed[1], &pic_->to, &to_lines_, &*to_font_}}) {
+            if (!t->changed || !before)
+                continue;
+            split_lines(t->text, t->next);
+            // More or fewer lines move the later ones.
+            if (t->next.size() != shown->size()) {
+                before.reset();
+                break;
+            }
+            for (std::size_t i = 0; i < t->next.size(); ++i) {
+                if (t->next[i] == (*shown)[i])
+                    continue;
+                t->lines.push_back(i);
+                region |= font->line_box(*item, i, (*shown)[i], area).toAlignedRect();
+            }
+        }
+    }
+
     if (!pic_)
         pic_.emplace();
     update_picture(*pic_, block, env);
-    if (from_changed)
-        split_lines(pic_->from.text, from_lines_);
-    if (to_changed)
-        split_lines(pic_->to.text, to_lines_);
+    for (auto [t, item, lines] : {std::tuple{&typed[0], &pic_->from, &from_lines_},
+                                  std::tuple{&typed[1], &pic_->to, &to_lines_}}) {
+        if (!t->changed)
+            continue;
+        if (t->next.empty()) {
+            split_lines(item->text, *lines);
+            continue;
+        }
+        // Already split: the same places in the picture's copy of the text.
+        lines->swap(t->next);
+        for (std::string_view& line : *lines)
+            line =
+                std::string_view(item->text.data() + (line.data() - t->text.data()), line.size());
+    }
     // Lines already shaped in the same font are kept: a keystroke reshapes only its line.
     for (auto [font, item] :
          {std::pair{&from_font_, &pic_->from}, std::pair{&to_font_, &pic_->to}}) {
@@ -62,7 +138,19 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
             font->emplace(*item, this);
     }
     setFixedSize(pic_->width, pic_->height);
-    update();
+
+    if (!before || before->width != pic_->width || before->height != pic_->height ||
+        !same_rect(before->envelope, pic_->envelope) || !same_rect(before->stamp, pic_->stamp) ||
+        !same_frame(before->from, pic_->from) || !same_frame(before->to, pic_->to)) {
+        update();
+        return;
+    }
+    for (auto [t, item, lines, font] :
+         {std::tuple{&typed[0], &pic_->from, &from_lines_, &*from_font_},
+          std::tuple{&typed[1], &pic_->to, &to_lines_, &*to_font_}})
+        for (std::size_t i : t->lines)
+            region |= font->line_box(*item, i, (*lines)[i], area).toAlignedRect();
+    update(region);
 }
 
 namespace {

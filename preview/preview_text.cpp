@@ -297,26 +297,28 @@ QRectF FontLines::ink_box(const TextItem& item, const std::vector<std::string_vi
     const auto range = visible(item, lines.size(), area);
     if (!range)
         return {};
-    const double spacing = line_spacing();
-    const double ascent = metrics_.ascent();
-    const double height = line_height();
     QRectF box;
-    for (std::size_t i = range->first; i <= range->second; ++i) {
-        const std::string_view line = lines[i];
-        if (line.empty())
-            continue;
-        const double top = item.y + static_cast<double>(i) * spacing;
-        if (const Shaped* s = shaped(line)) {
-            const QRectF ink =
-                s->ink.translated(item.x, top + ascent).adjusted(-SLACK, -SLACK, SLACK, SLACK);
-            if (ink.intersects(area))
-                box |= ink;
-        } else {
-            // Drawn piecewise: its whole row, with room for glyphs that overhang it.
-            box |= QRectF(area.left(), top - height, area.width(), 3 * height);
-        }
+    for (std::size_t i = range->first; i <= range->second; ++i)
+        box |= line_box(item, i, lines[i], area);
+    return box;
+}
+
+QRectF FontLines::line_box(const TextItem& item, std::size_t index, std::string_view line,
+                           const QRectF& area) const {
+    if (line.empty())
+        return {};
+    // Among the lines up to this one, it is the last to meet the area, or none does.
+    if (const auto range = visible(item, index + 1, area); !range || range->second != index)
+        return {};
+    const double top = item.y + static_cast<double>(index) * line_spacing();
+    if (const Shaped* s = shaped(line)) {
+        const QRectF ink = s->ink.translated(item.x, top + metrics_.ascent())
+                               .adjusted(-SLACK, -SLACK, SLACK, SLACK);
+        return ink.intersects(area) ? ink & area : QRectF();
     }
-    return box & area;
+    // Drawn piecewise: its whole row, with room for glyphs that overhang it.
+    const double height = line_height();
+    return QRectF(area.left(), top - height, area.width(), 3 * height) & area;
 }
 
 void FontLines::draw_line(QPainter& painter, const QString& line, double x, double baseline,

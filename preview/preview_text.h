@@ -68,6 +68,9 @@ class FontLines : public LineMeasure {
     // Where drawing `item` within `area` can change pixels; empty when nothing shows.
     QRectF ink_box(const TextItem& item, const std::vector<std::string_view>& lines,
                    const QRectF& area) const;
+    // The same for line `index` of `item` alone, holding `line`.
+    QRectF line_box(const TextItem& item, std::size_t index, std::string_view line,
+                    const QRectF& area) const;
 
   private:
     // A line painted over a plain fill at one place: the changed pixels opaque, the

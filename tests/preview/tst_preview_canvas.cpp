@@ -2,6 +2,7 @@
 // with the mouse. Set POSQUILL_PREVIEW_PNG to a file name to save the #10 picture there
 // (and the pictures of extreme blocks beside it).
 #include <QApplication>
+#include <QBackingStore>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -299,6 +300,76 @@ class TestPreviewCanvas : public QObject {
             canvas.render(&whole);
             QVERIFY2(shown == whole, c.what);
             QTest::mouseRelease(&canvas, Qt::LeftButton, {}, c.move);
+        }
+    }
+
+    // Typing repaints only around the line that changed, and what the window then shows
+    // is what a fresh canvas paints: for a line made longer or shorter, emptied or filled,
+    // and with glyphs reaching past their advance (a chancery font's "f", a "j" hooking
+    // left of the anchor). A change of line count may repaint the whole; it must still
+    // show the right picture.
+    void typing_repaints_only_the_changed_line() {
+        struct Case {
+            const char* what;
+            bool partial; // only around the changed line
+            void (*edit)(Block&);
+        };
+        const Case cases[] = {
+            {"character added to the To's last line", true,
+             [](Block& b) { b.to_text = "John Doe\n12 Main St\nAnytown fjx"; }},
+            {"character removed from the To's first line", true,
+             [](Block& b) { b.to_text = "John Do\n12 Main St\nAnytown fj"; }},
+            {"line shortened a lot", true, [](Block& b) { b.to_text = "John Doe\n1\nAnytown fj"; }},
+            {"line emptied", true, [](Block& b) { b.to_text = "John Doe\n\nAnytown fj"; }},
+            {"overhanging glyphs typed", true,
+             [](Block& b) { b.to_text = "John Doe\njjj ffff\nAnytown fj"; }},
+            {"From line typed over by the To", true,
+             [](Block& b) { b.from_text = "Jane Roe\n1 Side Rd\nOtherville fff"; }},
+            {"line added", false,
+             [](Block& b) { b.to_text = "John Doe\n12 Main St\nAnytown fj\nf"; }},
+        };
+        for (const char* family : {"Arial", "Z003"}) {
+            for (const Case& c : cases) {
+                const QByteArray what = QByteArray(c.what) + " in " + family;
+                Block b = factory();
+                b.font = family;
+                b.from_text = "Jane Roe\n1 Side Rd\nOtherville";
+                b.to_text = "John Doe\n12 Main St\nAnytown fj";
+                b.to_x = 0.5; // over the From's last line
+                b.to_y = 0.6;
+                b.to_size = std::int64_t{20};
+                PreviewCanvas canvas;
+                canvas.draw(b, ten());
+                canvas.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+                // What the window system shows: the canvas's top-level backing store.
+                QBackingStore* store = canvas.backingStore();
+                QVERIFY(store && store->paintDevice()->devType() == QInternal::Image);
+                const auto* shown = static_cast<const QImage*>(store->paintDevice());
+                QCOMPARE(shown->size(), canvas.size());
+
+                QRegion painted;
+                PaintSpy spy(&canvas, &painted);
+                c.edit(b);
+                canvas.draw(b, ten());
+                QTRY_VERIFY2(!painted.isEmpty(), what);
+                if (c.partial) {
+                    // Within the changed line's row, far from the envelope's corners.
+                    const QRect r = painted.boundingRect();
+                    const double spacing =
+                        QFontMetricsF(preview_font(canvas.picture()->to), &canvas).lineSpacing();
+                    QVERIFY2(r.height() < 2 * spacing, what);
+                    QVERIFY2(!r.contains(QPoint(12, 12)) && !r.contains(QPoint(860, 370)), what);
+                }
+
+                PreviewCanvas fresh;
+                fresh.draw(b, ten());
+                QImage expected(fresh.size(), shown->format());
+                fresh.render(&expected);
+                QVERIFY2(shown->convertToFormat(QImage::Format_RGB32) ==
+                             expected.convertToFormat(QImage::Format_RGB32),
+                         what);
+            }
         }
     }
 
