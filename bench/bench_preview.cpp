@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 #include "form.h"
 #include "main_window.h"
@@ -184,14 +185,26 @@ BENCHMARK(BM_gather_form_redraw_and_paint);
 
 // The whole way: a key release in the From box of the shown window, which gathers the
 // form from its widgets, redraws and follows the content's size; then the window
-// system paints what changed (the canvas and the status line).
+// system paints what changed. The key typed before each release (untimed) adds or
+// removes an "x" at the end of the first line, so every release has a change to show.
 void BM_key_release_in_window(benchmark::State& state) {
     QTemporaryDir home;
     Settings settings = DEFAULTS();
     MainWindow window(settings, home.path().toStdString(), PrintHooks{});
     show(window);
+    QTextCursor cursor(window.txt_from->document());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    bool typed = false;
     for (auto _ : state) {
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+        state.PauseTiming();
+        if (typed)
+            cursor.deletePreviousChar();
+        else
+            cursor.insertText(QStringLiteral("x"));
+        typed = !typed;
+        QApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(window.txt_from, &release);
         QApplication::processEvents();
     }
