@@ -26,9 +26,8 @@ namespace {
 // An editable box takes typing but fires nothing for it: no insertion into the list, no
 // completion, and no pick when the typed text happens to match an item on leaving.
 QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {
-    auto* box = new QComboBox(parent);
+    auto* box = new FlatComboBox(editable, parent);
     box->setObjectName(QLatin1String(name));
-    box->setEditable(editable);
     if (editable) {
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setCompleter(nullptr);

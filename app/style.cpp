@@ -198,9 +198,40 @@ void apply_combo_look(QComboBox* box) {
     p.setColor(QPalette::Highlight, QColor(SAVE_BG));
     p.setColor(QPalette::HighlightedText, QColor(PRINT_FG));
     box->setPalette(p);
+}
+
+FlatComboBox::FlatComboBox(bool editable, QWidget* parent) : QComboBox(parent) {
+    if (editable) {
+        auto* edit = new QLineEdit(this);
+        edit->setPalette(palette());
+        setLineEdit(edit);
+    }
+}
+
+// As tall as a box that keeps room for an item's icon beside its text. Qt's own size policy
+// for that (AdjustToMinimumContentsLengthWithIcon) would make the list at once; the width
+// is fixed by set_width_chars in any case.
+QSize FlatComboBox::with_icon_room(QSize hint) const {
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    // QComboBox keeps a pixel above and below an icon.
+    const QSize icon(hint.width(), iconSize().height() + 2);
+    return hint.expandedTo(style()->sizeFromContents(QStyle::CT_ComboBox, &opt, icon, this));
+}
+
+QSize FlatComboBox::sizeHint() const {
+    return with_icon_room(QComboBox::sizeHint());
+}
+
+QSize FlatComboBox::minimumSizeHint() const {
+    return with_icon_room(QComboBox::minimumSizeHint());
+}
+
+void FlatComboBox::showPopup() {
     // The list of a read-only box is drawn as a menu, which takes the application's menu
     // colours for every role its own palette does not set.
-    box->view()->setPalette(p);
+    view()->setPalette(palette());
+    QComboBox::showPopup();
 }
 
 // The style sizes each box around its text; the text part is the wanted number of "0"
@@ -226,8 +257,6 @@ void set_width_chars(QLineEdit* entry, int chars) {
 }
 
 void set_width_chars(QComboBox* box, int chars) {
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(chars);
     // The text field is what the style leaves of the box beside its frame and arrow, which
     // differs from what its size hint adds for them; so the box is measured, not the hint.
     box->ensurePolished();

@@ -1,6 +1,7 @@
 // The window's fixed texts, colours, fonts and the looks of its controls.
 #pragma once
 
+#include <QComboBox>
 #include <QFont>
 #include <QMargins>
 #include <QPushButton>
@@ -8,7 +9,6 @@
 
 #include "preview_geometry.h"
 
-class QComboBox;
 class QLabel;
 class QPainter;
 class QRect;
@@ -64,6 +64,21 @@ void draw_focus_ring(QPainter& painter, const QRect& rect);
 // Switches the application to the flat built-in look where that style exists (silently
 // keeps the current one otherwise), drawing the number entries flat in either case.
 void use_flat_look();
+// A combo box whose list is made only when it first opens, not at start-up, and takes the
+// box's colours then: a list that is a window of its own inherits none of them.
+class FlatComboBox : public QComboBox {
+  public:
+    // An editable box gets its line edit without the list that QComboBox::setEditable
+    // makes on the way.
+    FlatComboBox(bool editable, QWidget* parent);
+    void showPopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  private:
+    QSize with_icon_room(QSize hint) const;
+};
+
 // Field and text colours of a combo box, through its palette so the drop-down arrow and
 // the popup keep the built-in look.
 void apply_combo_look(QComboBox* box);
