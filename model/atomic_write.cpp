@@ -1,4 +1,5 @@
-// Writing a file so that a failure at any point leaves the former file whole.
+// Reading the settings file whole, and writing it so that a failure at any point leaves the
+// former file whole.
 #include "settings_file_detail.h"
 
 #include <cerrno>
@@ -51,6 +52,9 @@ int sync_file(int fd) {
 long write_file(int fd, const char* data, std::size_t n) {
     return ::_write(fd, data, static_cast<unsigned>(n));
 }
+long read_file(int fd, char* data, std::size_t n) {
+    return ::_read(fd, data, static_cast<unsigned>(n));
+}
 unsigned long process_id() {
     return static_cast<unsigned long>(::_getpid());
 }
@@ -63,6 +67,7 @@ bool process_gone(unsigned long pid) {
     ::CloseHandle(h);
     return gone;
 }
+constexpr int READ_ONLY = _O_RDONLY;
 constexpr int PROBE_WRITE = _O_WRONLY;
 constexpr int MAKE_NEW = _O_WRONLY | _O_CREAT | _O_EXCL;
 #else
@@ -78,6 +83,9 @@ int sync_file(int fd) {
 long write_file(int fd, const char* data, std::size_t n) {
     return ::write(fd, data, n);
 }
+long read_file(int fd, char* data, std::size_t n) {
+    return ::read(fd, data, n);
+}
 unsigned long process_id() {
     return static_cast<unsigned long>(::getpid());
 }
@@ -85,6 +93,7 @@ bool process_gone(unsigned long pid) {
     const auto p = static_cast<pid_t>(pid);
     return p <= 0 || static_cast<unsigned long>(p) != pid || (::kill(p, 0) != 0 && errno == ESRCH);
 }
+constexpr int READ_ONLY = O_RDONLY | O_NOCTTY;
 constexpr int PROBE_WRITE = O_WRONLY | O_NOCTTY | O_NONBLOCK;
 constexpr int MAKE_NEW = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY;
 #endif
@@ -260,6 +269,35 @@ std::optional<std::string> rename_over(const fs::path& tmp, const fs::path& targ
 }
 
 } // namespace
+
+// Plain reads rather than a file stream: a stream sets up the C++ locale, which costs
+// start-up time and memory for nothing here.
+std::optional<std::string> read_whole_file(const fs::path& file) {
+    const int fd = open_file(file, READ_ONLY, 0);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    constexpr std::size_t CHUNK = 64 * 1024;
+    bool ok = true;
+    for (;;) {
+        const std::size_t at = text.size();
+        text.resize(at + CHUNK);
+        const long got = read_file(fd, text.data() + at, CHUNK);
+        if (got < 0 && errno == EINTR) {
+            text.resize(at);
+            continue;
+        }
+        text.resize(at + (got > 0 ? static_cast<std::size_t>(got) : 0));
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+    }
+    close_file(fd);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
 
 std::optional<std::string> write_atomically(const fs::path& file, std::string_view text,
                                             std::size_t fail_after) {

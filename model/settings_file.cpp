@@ -2,9 +2,7 @@
 #include "settings_file.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -143,11 +141,10 @@ Settings parse_settings(std::string_view text) {
 Settings load_settings(const fs::path& file) {
     // A missing file, a folder in its place and a read error all leave the copy failed, as
     // does an empty file; none of them holds a record.
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (!in || !(text << in.rdbuf()))
+    const auto text = detail::read_whole_file(file);
+    if (!text)
         return DEFAULTS();
-    return parse_settings(text.view());
+    return parse_settings(*text);
 }
 
 std::string settings_to_text(const Settings& s) {

@@ -34,6 +34,9 @@ const std::vector<std::uint8_t>* big_integer_digits(const nlohmann::ordered_json
 // only; non-finite numbers as null. `indent` is the indentation of the value's first line.
 void write_json(std::string& out, const nlohmann::ordered_json& value, std::size_t indent);
 
+// The file's bytes; nothing where it is missing, is a folder or cannot be read.
+std::optional<std::string> read_whole_file(const std::filesystem::path& file);
+
 // Writes through a temporary file in the same folder and renames it over `file`, so a
 // failure at any point leaves the former file whole. `fail_after` simulates a full disk
 // after that many bytes. Returns the system's description of a failure.
