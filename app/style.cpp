@@ -219,8 +219,10 @@ QSize FlatComboBox::with_icon_room(QSize hint) const {
     return hint.expandedTo(style()->sizeFromContents(QStyle::CT_ComboBox, &opt, icon, this));
 }
 
+// The box's width is counted in characters (set_width_chars), so its hint is the one for that
+// many characters; the full hint would measure every item first.
 QSize FlatComboBox::sizeHint() const {
-    return with_icon_room(QComboBox::sizeHint());
+    return minimumSizeHint();
 }
 
 QSize FlatComboBox::minimumSizeHint() const {
@@ -257,6 +259,7 @@ void set_width_chars(QLineEdit* entry, int chars) {
 }
 
 void set_width_chars(QComboBox* box, int chars) {
+    box->setMinimumContentsLength(chars);
     // The text field is what the style leaves of the box beside its frame and arrow, which
     // differs from what its size hint adds for them; so the box is measured, not the hint.
     box->ensurePolished();
