@@ -253,6 +253,29 @@ class WindowBuildTest : public WindowTestBase {
             box->hidePopup();
         }
     }
+
+    // The lists are made when a box first opens, yet each box is as tall as Qt makes one
+    // that keeps room for an icon, as the boxes always were.
+    void comboBoxesMakeTheirListsOnOpening() {
+        fake_.printers = {"HL-L2370DW"};
+        QVERIFY(open());
+        for (const char* name : {"cb_printer", "cb_env", "cb_font"}) {
+            auto* box = child<QComboBox>(name);
+            QVERIFY2(!box->findChild<QAbstractItemView*>(), name);
+
+            QComboBox plain;
+            plain.setStyle(box->style());
+            plain.setFont(box->font());
+            plain.setEditable(box->isEditable());
+            plain.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            QCOMPARE(box->height(), plain.sizeHint().height());
+
+            box->showPopup();
+            QTRY_VERIFY(box->view()->isVisible());
+            QCOMPARE(box->view()->palette().color(QPalette::Base).name(), QString(FIELD_BG));
+            box->hidePopup();
+        }
+    }
 };
 
 QTEST_MAIN(WindowBuildTest)
