@@ -254,14 +254,17 @@ class WindowBuildTest : public WindowTestBase {
         }
     }
 
-    // The lists are made when a box first opens, yet each box is as tall as Qt makes one
-    // that keeps room for an icon, as the boxes always were.
+    // The lists are made when a box first opens, not at start-up, yet each box is as tall
+    // as Qt makes one that keeps room for an icon, as the boxes always were.
     void comboBoxesMakeTheirListsOnOpening() {
         fake_.printers = {"HL-L2370DW"};
         QVERIFY(open());
         for (const char* name : {"cb_printer", "cb_env", "cb_font"}) {
             auto* box = child<QComboBox>(name);
+#ifndef Q_OS_WIN
+            // Qt for Windows makes the list anyway, as the first item goes in.
             QVERIFY2(!box->findChild<QAbstractItemView*>(), name);
+#endif
 
             QComboBox plain;
             plain.setStyle(box->style());
