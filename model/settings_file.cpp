@@ -139,8 +139,8 @@ Settings parse_settings(std::string_view text) {
 }
 
 Settings load_settings(const fs::path& file) {
-    // A missing file, a folder in its place and a read error all leave the copy failed, as
-    // does an empty file; none of them holds a record.
+    // A missing file, a folder in its place and a read error give no text, and an empty
+    // file does not parse; none of them holds a record.
     const auto text = detail::read_whole_file(file);
     if (!text)
         return DEFAULTS();
