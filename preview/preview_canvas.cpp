@@ -2,7 +2,6 @@
 #include "preview_canvas.h"
 
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
@@ -53,7 +52,7 @@ bool same_rect(const RectItem& a, const RectItem& b) {
 
 // Everything of an address but its text; a non-finite place never counts as the same.
 bool same_frame(const TextItem& a, const TextItem& b) {
-    return a.x == b.x && a.y == b.y && a.family == b.family && a.point_size == b.point_size &&
+    return a.x == b.x && a.y == b.y && a.family == b.family && a.em == b.em &&
            a.colour == b.colour && a.tag == b.tag;
 }
 
@@ -88,7 +87,7 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
             into->x = old->x;
             into->y = old->y;
             into->family = old->family;
-            into->point_size = old->point_size;
+            into->em = old->em;
             into->colour = old->colour;
             into->tag = old->tag;
         }
@@ -135,7 +134,7 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
         if (*font && (*font)->draws(*item))
             (*font)->next_picture();
         else
-            font->emplace(*item, this);
+            font->emplace(*item);
     }
     setFixedSize(pic_->width, pic_->height);
 
@@ -163,29 +162,11 @@ bool banded(const RectItem& r) {
            r.y1 - r.y0 >= 2 && r.outline_width == 2 && r.dash_on == 0 && !r.fill.empty();
 }
 
-// Whether an image drawn at a whole canvas pixel lands on whole device pixels of a
-// 32-bit raster image, blended as painting there would blend: then text may be copied
-// from images painted once.
-bool copies_exactly(QPainter& p) {
-    const QTransform t = p.deviceTransform();
-    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) ||
-        t.dy() != std::floor(t.dy()) || p.opacity() != 1.0 ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver)
-        return false;
-    const QPaintEngine* engine = p.paintEngine();
-    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
-    if (!device || engine->type() != QPaintEngine::Raster || device->devType() != QInternal::Image)
-        return false;
-    const QImage::Format f = static_cast<const QImage*>(device)->format();
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32_Premultiplied;
-}
-
 } // namespace
 
 void PreviewCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect dirty = event->rect() & rect();
-    Paper paper;
     if (!pic_ || !banded(pic_->envelope)) {
         p.fillRect(rect(), preview_colour(CANVAS_BG));
         if (!pic_)
@@ -207,8 +188,6 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
         const QColor fill = preview_colour(env.fill);
         if (const QRect r = inner & dirty; !r.isEmpty())
             p.fillRect(r, fill);
-        if (copies_exactly(p))
-            paper = Paper{inner, fill.rgba(), {}};
     }
     const RectItem& stamp = pic_->stamp;
     const QRectF stamp_box = QRectF(QPointF(stamp.x0, stamp.y0), QPointF(stamp.x1, stamp.y1))
@@ -216,10 +195,9 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
                                            stamp.outline_width, stamp.outline_width);
     if (stamp_box.intersects(dirty))
         paint_rect(p, stamp);
-    paper.inked.push_back(stamp_box.toAlignedRect());
     const QRectF area(dirty), canvas(rect());
-    from_font_->draw(p, pic_->from, from_lines_, area, canvas, paper);
-    to_font_->draw(p, pic_->to, to_lines_, area, canvas, paper);
+    from_font_->draw(p, pic_->from, from_lines_, area, canvas);
+    to_font_->draw(p, pic_->to, to_lines_, area, canvas);
 }
 
 ItemId PreviewCanvas::item_at(double x, double y) const {

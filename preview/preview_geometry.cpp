@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace posquill {
 
@@ -31,22 +30,16 @@ void address(TextItem& item, std::string_view tag, const std::string& text, cons
         item.text = text;
     }
     item.family = family;
-    item.point_size =
-        static_cast<int>(std::min<std::int64_t>(preview_font_size(size), MAX_DRAWN_FONT_SIZE));
+    item.em = std::min(preview_em(size), MAX_DRAWN_EM);
     item.colour = ENV_TEXT;
     item.tag = tag;
 }
 
 } // namespace
 
-std::int64_t preview_font_size(const Number& size) {
-    const double scaled = std::trunc(to_double(size) * SCALE / 72);
-    if (!(scaled >= MIN_FONT_SIZE))
-        return MIN_FONT_SIZE; // NaN too
-    // 2^63 is exact in a double; anything at or above it saturates.
-    if (scaled >= 9223372036854775808.0)
-        return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(scaled);
+double preview_em(const Number& size) {
+    const double em = std::trunc(to_double(size)) * SCALE / 72;
+    return em >= MIN_EM ? em : MIN_EM; // NaN too
 }
 
 Picture preview_picture(const Block& block, const Envelope& env) {

@@ -16,13 +16,18 @@ inline constexpr std::string_view ENV_OUTLINE = "#555555";
 inline constexpr std::string_view STAMP_OUTLINE = "#b0a890";
 inline constexpr std::string_view CANVAS_BG = "#202020";
 
-inline constexpr int MARGIN = 10;       // around the envelope, on every side
-inline constexpr int MIN_FONT_SIZE = 6; // smallest preview font size, in points
+inline constexpr int MARGIN = 10; // around the envelope, on every side
 
-// Larger fonts are drawn at this size. At 1000 points one line is taller than any
+// An address's em is its point size as a length on the envelope: size / 72 inch, so the
+// text is drawn as large, relative to the envelope, as it prints. Smaller ems are drawn
+// at this many pixels so that the text stays visible.
+inline constexpr double MIN_EM = 6;
+// Larger ems are drawn at this size (1000 points). One line is then taller than any
 // canvas and a single glyph about as wide, so the picture looks the same, while the
 // font engine and the painter stay far from the sizes where they misbehave.
-inline constexpr int MAX_DRAWN_FONT_SIZE = 1000;
+inline constexpr double MAX_DRAWN_EM = 1000.0 * SCALE / 72;
+// Line n of an address has its top n line steps below the first one's, as in the print.
+inline constexpr double LINE_STEP = 1.25; // in ems
 
 struct RectItem {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // corners, top-left and bottom-right
@@ -36,7 +41,7 @@ struct TextItem {
     double x = 0, y = 0; // the anchor: top-left corner of the whole text; may be huge or non-finite
     std::string text;    // lines separated by line feeds
     std::string family;
-    int point_size = MIN_FONT_SIZE; // as drawn: the preview size, at most MAX_DRAWN_FONT_SIZE
+    double em = MIN_EM;  // as drawn, in canvas pixels: at least MIN_EM, at most MAX_DRAWN_EM
     std::string_view colour;
     std::string_view tag; // "from" or "to"
 };
@@ -52,9 +57,9 @@ struct Picture {
     TextItem to;
 };
 
-// max(6, trunc(size * 90 / 72)); non-numbers give 6 and the result saturates instead of
-// overflowing.
-std::int64_t preview_font_size(const Number& size);
+// The em of an address of this point size, in preview pixels: the whole part of the size
+// (the print's rule) times 90 / 72, not cut; MIN_EM where that is smaller or not a number.
+double preview_em(const Number& size);
 
 // The picture for a block on an envelope.
 Picture preview_picture(const Block& block, const Envelope& env);

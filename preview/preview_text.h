@@ -1,14 +1,12 @@
-// An address text's font as the preview draws it: metrics for picking, and drawing only
-// the lines and characters that can show on the canvas.
+// An address text as the preview draws it: at its em, with the font's own design advances,
+// so that each line is as wide and as high, relative to the envelope, as it prints.
 #pragma once
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QImage>
 #include <QList>
-#include <QRect>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 
@@ -23,48 +21,40 @@
 #include "preview_pick.h"
 
 class QPainter;
-class QPaintDevice;
 
 namespace posquill {
 
 // A colour of the picture, given as "#rrggbb".
 QColor preview_colour(std::string_view hex);
 
-// The preview font for a text item: family as given, size in points, normal and upright.
-QFont preview_font(const TextItem& item);
-
-// The part of the canvas that one paint has so far filled with the envelope's plain fill
-// and nothing else. A line that falls wholly inside it may be copied from an image of it
-// painted once over that fill: the pixels come out the same as painting it there.
-struct Paper {
-    QRect blank; // empty: no line is copied
-    QRgb fill = 0;
-    std::vector<QRect> inked; // parts of `blank` painted over since it was filled
-
-    bool untouched(const QRect& r) const;
-};
+// The font a family's lines are shaped in: a large pixel size, where advances are the
+// design advances in whole units, without hinting or kerning (the print's TextOut kerns
+// nothing). The size is in pixels, so the screen's resolution plays no part.
+QFont shaping_font(std::string_view family);
+inline constexpr int SHAPING_PIXELS = 2048;
 
 class FontLines : public LineMeasure {
   public:
-    FontLines(const TextItem& item, const QPaintDevice* device);
+    explicit FontLines(const TextItem& item);
 
-    const QFont& font() const { return font_; }
     // Whether `item` is drawn in this font, so its shaped lines can be kept.
-    bool draws(const TextItem& item) const { return preview_font(item) == font_; }
+    bool draws(const TextItem& item) const { return item.family == family_ && item.em == em_; }
     // A redraw: lines shaped for the picture before last are dropped, those of the last
     // picture are kept for the new one where its lines are the same.
     void next_picture();
 
-    double line_spacing() const override { return metrics_.lineSpacing(); }
-    double line_height() const { return metrics_.height(); }
+    double em() const { return em_; }
+    // From a line's top (the top of its character cell, as the print places it) to its
+    // baseline.
+    double ascent() const { return ascent_; }
+    double line_spacing() const override { return LINE_STEP * em_; }
     double visible_width(std::string_view line) const override;
 
     // Draws the lines of `item` that meet `area` (canvas pixels, within `canvas`), each
-    // left-aligned at the anchor's x, one line spacing apart, with its top-left at the
-    // anchor. A line is drawn the same whatever part of the canvas `area` is. What it
-    // draws over `paper` is marked there.
+    // left-aligned at the anchor's x, one line step apart, the first with its top at the
+    // anchor. A line is drawn the same whatever part of the canvas `area` is.
     void draw(QPainter& painter, const TextItem& item, const std::vector<std::string_view>& lines,
-              const QRectF& area, const QRectF& canvas, Paper& paper) const;
+              const QRectF& area, const QRectF& canvas) const;
     // Where drawing `item` within `area` can change pixels; empty when nothing shows.
     QRectF ink_box(const TextItem& item, const std::vector<std::string_view>& lines,
                    const QRectF& area) const;
@@ -73,45 +63,33 @@ class FontLines : public LineMeasure {
                     const QRectF& area) const;
 
   private:
-    // A line painted over a plain fill at one place: the changed pixels opaque, the
-    // others transparent, so that drawing it over that fill changes what painting the
-    // line there would change.
-    struct Print {
-        QPointF pen_at; // the pen position it was painted at, in canvas pixels
-        QRgb fill = 0, pen = 0;
-        QImage image; // null: the line reaches past its margin, it is painted instead
-        QPoint at;    // the image's top-left corner on the canvas
-        QRect ink;    // the pixels the glyphs cover, in the image
-    };
-    // A line shaped once: its glyphs placed for a baseline at y = 0, their box, where it
-    // was last painted, and the prints made of it.
+    // A line shaped once: its glyphs at the em, placed for a pen at (0, 0) on the
+    // baseline, and the box they cover.
     struct Shaped {
         QList<QGlyphRun> runs;
         QRectF ink;
-        mutable std::optional<QPointF> last_pen;
-        mutable std::vector<Print> prints;
     };
 
-    // The indices of the lines whose box meets `area`, first and last.
+    // The indices of the lines whose band meets `area`, first and last.
     std::optional<std::pair<std::size_t, std::size_t>>
     visible(const TextItem& item, std::size_t count, const QRectF& area) const;
-    // The shaped line, or null where it is drawn piecewise (long, or holding a line
-    // separator).
+    // The shaped line, or null where it is drawn piecewise (long).
     const Shaped* shaped(std::string_view line) const;
-    // The line's print for a pen position within `blank`; null where it is painted instead.
-    const Print* print(const Shaped& s, QPointF pen, const QRect& blank, QRgb fill,
-                       QRgb colour) const;
-    void draw_line(QPainter& painter, const QString& line, double x, double baseline,
+    Shaped shape(const QString& text) const;
+    QRawFont at_em(const QRawFont& shaping) const;
+    void draw_long(QPainter& painter, const QString& line, double x, double baseline,
                    double left_edge, double right_edge) const;
+    // Width at the em, by pieces, so no call sees a run too wide for the font engine.
     double width(const QString& text) const;
-    void count_print_bytes() const;
 
-    QFont font_;
-    QFontMetricsF metrics_;
-    const QPaintDevice* device_;
+    std::string family_;
+    double em_;
+    double scale_; // em / SHAPING_PIXELS
+    QFont font_;   // at SHAPING_PIXELS
+    double ascent_;
+    mutable std::vector<std::pair<QRawFont, QRawFont>> at_em_;
     mutable std::map<std::string, std::optional<Shaped>, std::less<>> current_;
     mutable std::map<std::string, std::optional<Shaped>, std::less<>> previous_;
-    mutable std::size_t print_bytes_ = 0;
 };
 
 } // namespace posquill

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "number_text.h"
 #include "preview_geometry.h"
 
 namespace posquill {
@@ -16,9 +17,9 @@ struct FactoryPicture {
     double env_x1, env_y1;
     double stamp_x0, stamp_x1;
     double from_x, from_y;
-    int from_size;
+    double from_em;
     double to_x, to_y;
-    int to_size;
+    double to_em;
 };
 
 class FactoryPictures : public ::testing::TestWithParam<FactoryPicture> {};
@@ -52,7 +53,7 @@ TEST_P(FactoryPictures, CanvasEnvelopeStampAndAddressesInPlace) {
 
     EXPECT_DOUBLE_EQ(pic.from.x, w.from_x);
     EXPECT_DOUBLE_EQ(pic.from.y, w.from_y);
-    EXPECT_EQ(pic.from.point_size, w.from_size);
+    EXPECT_EQ(pic.from.em, w.from_em);
     EXPECT_EQ(pic.from.tag, "from");
     EXPECT_EQ(pic.from.colour, "#1a1a1a");
     EXPECT_EQ(pic.from.family, "Arial");
@@ -60,37 +61,32 @@ TEST_P(FactoryPictures, CanvasEnvelopeStampAndAddressesInPlace) {
 
     EXPECT_DOUBLE_EQ(pic.to.x, w.to_x);
     EXPECT_DOUBLE_EQ(pic.to.y, w.to_y);
-    EXPECT_EQ(pic.to.point_size, w.to_size);
+    EXPECT_EQ(pic.to.em, w.to_em);
     EXPECT_EQ(pic.to.tag, "to");
     EXPECT_EQ(pic.to.colour, "#1a1a1a");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BothEnvelopes, FactoryPictures,
-    ::testing::Values(FactoryPicture{0, 875, 391, 865, 381, 825, 857, 32.5, 32.5, 12, 361, 172, 15},
-                      FactoryPicture{1, 605, 346, 595, 336, 555, 587, 28, 28, 11, 226, 145, 13}),
+    ::testing::Values(FactoryPicture{0, 875, 391, 865, 381, 825, 857, 32.5, 32.5, 12.5, 361, 172, 15},
+                      FactoryPicture{1, 605, 346, 595, 336, 555, 587, 28, 28, 11.25, 226, 145, 13.75}),
     [](const ::testing::TestParamInfo<FactoryPicture>& info) {
         return info.param.env == 0 ? std::string("Envelope10") : std::string("Envelope6_3_4");
     });
 
-TEST(PreviewFontSize, PointSizesScaledToTheCanvas) {
-    const std::pair<std::int64_t, std::int64_t> table[] = {
-        {-100, 6}, {-1, 6},  {0, 6},   {5, 6},   {6, 7},   {7, 8},   {8, 10},  {9, 11},  {10, 12},
-        {11, 13},  {12, 15}, {14, 17}, {16, 20}, {18, 22}, {20, 25}, {24, 30}, {36, 45}, {72, 90}};
-    for (auto [size, fsize] : table)
-        EXPECT_EQ(preview_font_size(size), fsize) << size;
-}
-
-TEST(PreviewFontSize, FloatingAndOutOfRangeSizes) {
+// An em is size / 72 inch at 90 pixels to the inch, not cut to whole pixels; below 6
+// pixels (4 points or less) it is drawn at 6. The size's whole part counts, as in the print.
+TEST(PreviewEm, PointSizesAsLengthsOnTheEnvelope) {
     constexpr double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(preview_font_size(10.5), 13); // 13.125, cut
-    EXPECT_EQ(preview_font_size(std::nan("")), 6);
-    EXPECT_EQ(preview_font_size(-inf), 6);
-    EXPECT_EQ(preview_font_size(std::int64_t{2'000'000'000}), 2'500'000'000);
-    EXPECT_EQ(preview_font_size(inf), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(preview_font_size(1e300), std::numeric_limits<std::int64_t>::max());
-    EXPECT_EQ(preview_font_size(std::numeric_limits<std::int64_t>::max()),
-              std::numeric_limits<std::int64_t>::max());
+    const std::pair<Number, double> table[] = {
+        {std::int64_t{-100}, 6}, {std::int64_t{0}, 6},   {std::int64_t{4}, 6},
+        {std::int64_t{5}, 6.25}, {std::int64_t{6}, 7.5}, {std::int64_t{9}, 11.25},
+        {std::int64_t{10}, 12.5}, {std::int64_t{11}, 13.75}, {std::int64_t{72}, 90},
+        {10.9, 12.5},            {4.9, 6},               {std::nan(""), 6},
+        {-inf, 6},               {inf, inf},             {std::int64_t{2'000'000'000}, 2.5e9},
+    };
+    for (const auto& [size, em] : table)
+        EXPECT_EQ(preview_em(size), em) << number_text(size);
 }
 
 TEST(PreviewPicture, AnchorsAreNotCutToWholePixels) {
@@ -118,8 +114,8 @@ TEST(PreviewPicture, ExtremeValuesGiveADrawablePicture) {
     b.font = "";
     const Picture pic = preview_picture(b, ENVELOPES[0]);
 
-    EXPECT_EQ(pic.from.point_size, MAX_DRAWN_FONT_SIZE);
-    EXPECT_EQ(pic.to.point_size, 6);
+    EXPECT_EQ(pic.from.em, 1250); // drawn at 1000 points
+    EXPECT_EQ(pic.to.em, 6);
     EXPECT_EQ(pic.from.x, 10 + 1e300 * 90);
     EXPECT_TRUE(std::isnan(pic.to.x));
     EXPECT_EQ(pic.width, 875); // the envelope itself never depends on the block

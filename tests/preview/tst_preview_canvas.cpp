@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -121,9 +122,9 @@ class TestPreviewCanvas : public QObject {
         QVERIFY(!dark_in(QRect(330, 150, 29, 100)));
     }
 
-    // The first line sits where Qt's own top-aligned layout puts it (its box starts at the
-    // anchor, not its baseline); each further line is one line spacing of the font lower.
-    void lines_hang_from_the_anchor_at_the_line_spacing() {
+    // The first line's character cell hangs from the anchor (its baseline one ascent
+    // below it, as the print's TextOut places a line); each further line is 1.25 em lower.
+    void lines_hang_from_the_anchor_one_line_step_apart() {
         auto ink = [](const QImage& img) {
             QRect box;
             for (int y = 60; y < 370; ++y)
@@ -132,35 +133,32 @@ class TestPreviewCanvas : public QObject {
                         box |= QRect(x, y, 1, 1);
             return box;
         };
-        auto canvas_ink = [&](const std::string& text) {
-            Block b = factory();
-            b.from_text = text;
-            b.from_x = b.from_y = 1.0; // anchor (100, 100)
-            b.to_text = "";
-            PreviewCanvas canvas;
-            canvas.draw(b, ten());
-            return ink(canvas.grab().toImage());
-        };
+        for (const char* family : {"Liberation Sans", "Liberation Serif", "Liberation Mono"}) {
+            auto canvas_ink = [&](const std::string& text) {
+                Block b = factory();
+                b.font = family;
+                b.from_text = text;
+                b.from_size = std::int64_t{24}; // an em of 30 pixels
+                b.from_x = b.from_y = 1.0;      // anchor (100, 100)
+                b.to_text = "";
+                PreviewCanvas canvas;
+                canvas.draw(b, ten());
+                return ink(canvas.grab().toImage());
+            };
+            // The font's own design values, in ems.
+            QRawFont raw = QRawFont::fromFont(shaping_font(family));
+            const double upm = raw.unitsPerEm();
+            raw.setPixelSize(upm);
+            const double ascent = raw.ascent() / upm;
+            const double cap = raw.capHeight() / upm;
 
-        PreviewCanvas canvas;
-        canvas.draw(factory(), ten());
-        const QFont font = preview_font(canvas.picture()->from);
-        QImage ref(canvas.size(), QImage::Format_RGB32);
-        ref.fill(QColor("#f5f2e8"));
-        QPainter p(&ref);
-        p.setFont(font);
-        p.setPen(QColor("#1a1a1a"));
-        p.drawText(QRectF(100, 100, 500, 100), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Hxg"));
-        p.end();
-
-        const QRect one = canvas_ink("Hxg");
-        QVERIFY(one.height() > 10);
-        QCOMPARE(one, ink(ref));
-
-        const QRect six = canvas_ink("Hxg\nHxg\nHxg\nHxg\nHxg\nHxg");
-        const double spacing = QFontMetricsF(font, &canvas).lineSpacing();
-        QCOMPARE(six.top(), one.top());
-        QVERIFY(std::abs(six.bottom() - one.bottom() - 5 * spacing) <= 1);
+            const QRect one = canvas_ink("HHH");
+            QVERIFY2(std::abs(one.top() - (100 + 30 * (ascent - cap))) <= 1, family);
+            QVERIFY2(std::abs(one.bottom() + 1 - (100 + 30 * ascent)) <= 1, family);
+            const QRect six = canvas_ink("HHH\nHHH\nHHH\nHHH\nHHH\nHHH");
+            QCOMPARE(six.top(), one.top());
+            QVERIFY2(std::abs(six.bottom() - one.bottom() - 5 * 1.25 * 30) <= 1, family);
+        }
     }
 
     void drag_the_from_address_with_the_mouse() {
@@ -356,8 +354,7 @@ class TestPreviewCanvas : public QObject {
                 if (c.partial) {
                     // Within the changed line's row, far from the envelope's corners.
                     const QRect r = painted.boundingRect();
-                    const double spacing =
-                        QFontMetricsF(preview_font(canvas.picture()->to), &canvas).lineSpacing();
+                    const double spacing = FontLines(canvas.picture()->to).line_spacing();
                     QVERIFY2(r.height() < 2 * spacing, what);
                     QVERIFY2(!r.contains(QPoint(12, 12)) && !r.contains(QPoint(860, 370)), what);
                 }

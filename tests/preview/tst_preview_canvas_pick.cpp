@@ -37,7 +37,7 @@ class TestPreviewCanvasPick : public QObject {
     void no_dead_rows_between_lines() {
         PreviewCanvas canvas;
         canvas.draw(default_block(ten().label), ten());
-        const FontLines font(canvas.picture()->from, &canvas);
+        const FontLines font(canvas.picture()->from);
         const double bottom = 32.5 + 3 * font.line_spacing();
         for (int y = 33; y < bottom; ++y)
             QVERIFY2(canvas.item_at(40, y) == ItemId::from, qPrintable(QString::number(y)));
@@ -51,7 +51,7 @@ class TestPreviewCanvasPick : public QObject {
         block.from_text = "Ab                    ";
         PreviewCanvas canvas;
         canvas.draw(block, ten());
-        const FontLines font(canvas.picture()->from, &canvas);
+        const FontLines font(canvas.picture()->from);
         const double ab = font.visible_width("Ab");
         QVERIFY(ab > 0);
         QCOMPARE(canvas.item_at(32.5 + ab / 2, 40), ItemId::from);

@@ -1,0 +1,120 @@
+// preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png]: draws the preview of the settings'
+// envelope and compares each address line's ink with the same line on a printed page
+// rendered at 90 pixels to the inch (the page's top-left corner is the envelope's). Each
+// edge must agree within one preview pixel, beyond what the printer's own cut of the em
+// and the line step to whole device pixels (at DPI) moves it. Prints what it measured.
+#include <QGuiApplication>
+#include <QImage>
+#include <QRawFont>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "preview_canvas.h"
+#include "settings_file.h"
+#include "text_lines.h"
+
+using namespace posquill;
+
+namespace {
+
+struct Ink {
+    int left = 0, top = 0, right = -1, bottom = -1; // right < left: none
+    bool empty() const { return right < left; }
+};
+
+// Dark pixels of `img` within the rectangle, in that image's coordinates.
+Ink ink_in(const QImage& img, int x0, int y0, int x1, int y1) {
+    Ink box{x1, y1, x0 - 1, y0 - 1};
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, img.width() - 1), y1 = std::min(y1, img.height() - 1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fprintf(stderr, "usage: preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png]\n");
+        return 2;
+    }
+    const Settings settings = load_settings(std::filesystem::path(args[1].toStdWString()));
+    const Envelope* env = find_envelope(settings.envelope);
+    const Block* block = settings.block(settings.envelope);
+    const QImage page = QImage(args[2]).convertToFormat(QImage::Format_RGB32);
+    const double dpi = args[3].toDouble();
+    if (!env || !block || page.isNull() || !(dpi > 0)) {
+        std::fprintf(stderr, "preview-print-check: cannot read the settings or the page\n");
+        return 2;
+    }
+    PreviewCanvas canvas;
+    canvas.draw(*block, *env);
+    const QImage shot = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (args.size() > 4)
+        shot.save(args[4]);
+
+    const Picture& pic = *canvas.picture();
+    // Inside the envelope's outline, away from the stamp box.
+    const int inner_right = int(pic.envelope.x1) - 2, inner_bottom = int(pic.envelope.y1) - 2;
+    int failures = 0, lines_seen = 0;
+    double worst = 0;
+    for (const TextItem* item : {&pic.from, &pic.to}) {
+        const FontLines font(*item);
+        const double em = item->em;
+        // What the printer makes of the em and the line step, in preview pixels.
+        const double pt = em * 72 / SCALE;
+        const double print_em = std::trunc(pt * dpi / 72) * SCALE / dpi;
+        const double print_step = std::trunc(std::trunc(pt * dpi / 72) * LINE_STEP) * SCALE / dpi;
+        const std::vector<std::string_view> lines = split_lines(item->text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty())
+                continue;
+            const double top = item->y + double(i) * font.line_spacing();
+            // The line's band, from its top less half an em (accents) to the next line's.
+            const int x0 = std::max(12, int(std::floor(item->x - em)));
+            const int y0 = std::max(12, int(std::floor(top - 0.2 * em)));
+            const int y1 = std::min(inner_bottom, int(std::ceil(top + font.line_spacing())) - 1);
+            const Ink shown = ink_in(shot, x0, y0, inner_right, y1);
+            const Ink printed = ink_in(page, x0 - MARGIN, y0 - MARGIN, inner_right - MARGIN,
+                                       y1 - MARGIN);
+            ++lines_seen;
+            if (shown.empty() || printed.empty()) {
+                std::printf("%s line %zu: no ink (%s)\n", std::string(item->tag).c_str(), i,
+                            shown.empty() ? "preview" : "page");
+                ++failures;
+                continue;
+            }
+            const double width_em = font.visible_width(lines[i]) / em;
+            const double step_cut = std::abs(print_step - LINE_STEP * em);
+            const double allow_v = 1 + double(i + 1) * step_cut + std::abs(print_em - em);
+            const double allow_h = 1 + width_em * std::abs(print_em - em);
+            const double d[] = {double(std::abs(shown.left - (printed.left + MARGIN))),
+                                double(std::abs(shown.top - (printed.top + MARGIN))),
+                                double(std::abs(shown.right - (printed.right + MARGIN))),
+                                double(std::abs(shown.bottom - (printed.bottom + MARGIN)))};
+            const bool ok = d[0] <= allow_h && d[1] <= allow_v && d[2] <= allow_h && d[3] <= allow_v;
+            failures += ok ? 0 : 1;
+            for (double v : d)
+                worst = std::max(worst, v);
+            std::printf("%s line %zu: preview ink (%d,%d)-(%d,%d), page (%d,%d)-(%d,%d); off by "
+                        "%.0f %.0f %.0f %.0f px (allowed %.2f across, %.2f down)%s\n",
+                        std::string(item->tag).c_str(), i, shown.left, shown.top, shown.right,
+                        shown.bottom, printed.left + MARGIN, printed.top + MARGIN,
+                        printed.right + MARGIN, printed.bottom + MARGIN, d[0], d[1], d[2], d[3],
+                        allow_h, allow_v, ok ? "" : "  FAIL");
+        }
+    }
+    std::printf("%d lines, largest edge difference %.0f px, %d beyond what is allowed\n", lines_seen,
+                worst, failures);
+    return failures == 0 && lines_seen > 0 ? 0 : 1;
+}
