@@ -3,12 +3,13 @@
 // rendered at 90 pixels to the inch (the page's top-left corner is the envelope's). Each
 // edge must agree within one preview pixel, beyond what the printer's own cut of the em
 // and the line step to whole device pixels (at DPI) moves it. Prints what it measured.
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -42,7 +43,7 @@ Ink ink_in(const QImage& img, int x0, int y0, int x1, int y1) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
         std::fprintf(stderr, "usage: preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png]\n");
@@ -76,17 +77,41 @@ int main(int argc, char** argv) {
         const double print_em = std::trunc(pt * dpi / 72) * SCALE / dpi;
         const double print_step = std::trunc(std::trunc(pt * dpi / 72) * LINE_STEP) * SCALE / dpi;
         const std::vector<std::string_view> lines = split_lines(item->text);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].empty())
-                continue;
-            const double top = item->y + double(i) * font.line_spacing();
-            // The line's band, from its top less half an em (accents) to the next line's.
-            const int x0 = std::max(12, int(std::floor(item->x - em)));
-            const int y0 = std::max(12, int(std::floor(top - 0.2 * em)));
-            const int y1 = std::min(inner_bottom, int(std::ceil(top + font.line_spacing())) - 1);
-            const Ink shown = ink_in(shot, x0, y0, inner_right, y1);
-            const Ink printed = ink_in(page, x0 - MARGIN, y0 - MARGIN, inner_right - MARGIN,
-                                       y1 - MARGIN);
+        std::vector<std::size_t> shown_lines;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!lines[i].empty())
+                shown_lines.push_back(i);
+        const int x0 = std::max(12, int(std::floor(item->x - em)));
+        const double top0 = item->y;
+        auto top_of = [&](std::size_t i) { return top0 + double(i) * font.line_spacing(); };
+        // Each image's lines are cut apart at the emptiest row between their middles, so a
+        // descender of one line and an accent of the next never count for the other.
+        auto cuts = [&](const QImage& img, int dx, int dy) {
+            std::vector<int> at{std::max(12, int(top_of(shown_lines.front()) - 0.5 * em))};
+            for (std::size_t k = 0; k + 1 < shown_lines.size(); ++k) {
+                const int a = int(top_of(shown_lines[k]) + 0.6 * em);
+                const int b = int(top_of(shown_lines[k + 1]) + 0.6 * em);
+                int best = a, least = INT32_MAX;
+                for (int y = a; y <= b; ++y) {
+                    int n = 0;
+                    for (int x = x0; x <= inner_right; ++x)
+                        n += qGray(img.pixel(std::clamp(x - dx, 0, img.width() - 1),
+                                             std::clamp(y - dy, 0, img.height() - 1))) < 128;
+                    if (n < least)
+                        least = n, best = y;
+                }
+                at.push_back(best);
+            }
+            at.push_back(std::min(inner_bottom, int(top_of(shown_lines.back()) + 1.5 * em)));
+            return at;
+        };
+        const std::vector<int> shown_cuts = cuts(shot, 0, 0);
+        const std::vector<int> page_cuts = cuts(page, MARGIN, MARGIN);
+        for (std::size_t k = 0; k < shown_lines.size(); ++k) {
+            const std::size_t i = shown_lines[k];
+            const Ink shown = ink_in(shot, x0, shown_cuts[k], inner_right, shown_cuts[k + 1] - 1);
+            const Ink printed = ink_in(page, x0 - MARGIN, page_cuts[k] - MARGIN,
+                                       inner_right - MARGIN, page_cuts[k + 1] - 1 - MARGIN);
             ++lines_seen;
             if (shown.empty() || printed.empty()) {
                 std::printf("%s line %zu: no ink (%s)\n", std::string(item->tag).c_str(), i,

@@ -161,6 +161,52 @@ class TestPreviewCanvas : public QObject {
         }
     }
 
+    // Windows display scaling and a screen's own resolution change nothing but the number
+    // of device pixels: each address covers the same place, in canvas pixels, at logical
+    // 96, 120, 144 and 192 dpi and at device-pixel ratios 1, 1.5 and 2.
+    void same_picture_at_any_screen_resolution() {
+        Block b = factory();
+        b.font = "Liberation Serif";
+        PreviewCanvas canvas;
+        canvas.draw(b, ten());
+        auto boxes = [&](qreal dpr, int dpi) {
+            QImage img((QSizeF(canvas.size()) * dpr).toSize(), QImage::Format_RGB32);
+            img.setDevicePixelRatio(dpr);
+            img.setDotsPerMeterX(qRound(dpi / 0.0254));
+            img.setDotsPerMeterY(qRound(dpi / 0.0254));
+            canvas.render(&img);
+            // From and To in canvas pixels, each within its own part of the envelope.
+            QList<QRectF> found;
+            for (const QRect part : {QRect(12, 12, 330, 150), QRect(350, 165, 470, 200)}) {
+                const QRect dev((QRectF(part).topLeft() * dpr).toPoint(),
+                                (QSizeF(part.size()) * dpr).toSize());
+                QRect ink;
+                for (int y = dev.top(); y <= dev.bottom(); ++y)
+                    for (int x = dev.left(); x <= dev.right(); ++x)
+                        if (qGray(img.pixel(x, y)) < 128)
+                            ink |= QRect(x, y, 1, 1);
+                found.append(QRectF(QPointF(ink.topLeft()) / dpr, QSizeF(ink.size()) / dpr));
+            }
+            return found;
+        };
+        const QList<QRectF> base = boxes(1, 96);
+        QVERIFY(base[0].width() > 100 && base[1].width() > 100);
+        for (const auto& [dpr, dpi] : {std::pair{1.0, 120}, {1.0, 144}, {1.0, 192}, {1.5, 96},
+                                       {2.0, 96}, {1.5, 144}, {2.0, 192}}) {
+            const QList<QRectF> got = boxes(dpr, dpi);
+            for (int i = 0; i < 2; ++i) {
+                const QRectF& a = base[i];
+                const QRectF& g = got[i];
+                const QByteArray what = QByteArray::number(dpr) + " at " +
+                                        QByteArray::number(dpi) + " dpi";
+                QVERIFY2(std::abs(a.left() - g.left()) <= 1 && std::abs(a.top() - g.top()) <= 1 &&
+                             std::abs(a.right() - g.right()) <= 1 &&
+                             std::abs(a.bottom() - g.bottom()) <= 1,
+                         what);
+            }
+        }
+    }
+
     void drag_the_from_address_with_the_mouse() {
         PreviewCanvas canvas;
         canvas.draw(factory(), ten());

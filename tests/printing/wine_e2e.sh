@@ -3,7 +3,12 @@
 # whose spooler hands the job to cups-pdf queues of a private cupsd; then reads the PDFs back
 # and checks page size, landscape turn, every line's top-left corner and the characters.
 #
+# With --preview-check it also renders each printed page at 90 pixels to the inch and compares
+# every line's ink with the preview of the same settings (preview-print-check; a .exe runs
+# through this build's wine-run, given as --wine-run).
+#
 # Usage: wine_e2e.sh [--source DIR] [--exe posquill-print.exe] [--keep]
+#                    [--preview-check PROGRAM [--wine-run WINE_RUN]]
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
 umask 022  # cupsd's filters run as lp and must read what the test writes
@@ -14,11 +19,15 @@ die() { echo "wine_e2e: FAIL: $*" >&2; exit 1; }
 src=$(cd "$(dirname "$0")/../.." && pwd)
 exe=""
 keep=0
+preview_check=""
+wine_run=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --source) src=$(cd "$2" && pwd); shift 2 ;;
     --exe) exe=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --preview-check) preview_check=$2; shift 2 ;;
+    --wine-run) wine_run=$2; shift 2 ;;
     *) die "unknown argument: $1" ;;
   esac
 done
@@ -26,7 +35,7 @@ done
 # ---- the environment: fail loudly, never skip ----
 [ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
 missing=()
-for c in lpadmin lpstat install wine wineserver pdfinfo pdftotext gs timeout awk; do
+for c in lpadmin lpstat install wine wineserver pdfinfo pdftotext pdftoppm gs timeout awk; do
   command -v "$c" >/dev/null 2>&1 || missing+=("$c")
 done
 if [ -z "$exe" ]; then
@@ -42,6 +51,8 @@ done
 [ -d /etc/cups ] || missing+=(/etc/cups)
 [ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
 [ -z "$exe" ] || [ -f "$exe" ] || die "no such exe: $exe"
+[ -z "$preview_check" ] || [ -f "$preview_check" ] || die "no such program: $preview_check"
+case "$preview_check" in *.exe) [ -x "$wine_run" ] || die "a Windows preview-print-check needs --wine-run" ;; esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-e2e.XXXXXX")
 chmod 755 "$work"  # cupsd's filters run as lp and read the spool below it
@@ -154,6 +165,24 @@ print_and_check() {
     die "printing on $queue: exit $rc, said: $out"
   wait_pdf "$queue"
   check_pdf "$name" "$pdf" "$3" "$4" "Envelope - $5" "$work/$name.want"
+  [ -z "$preview_check" ] || compare_preview "$name" "$pdf"
+}
+
+# NAME PDF: the page at 90 pixels to the inch beside the preview of NAME.json.
+compare_preview() {
+  local name=$1 page="$work/$1-page" result
+  pdftoppm -r 90 -png -singlefile "$2" "$page" || die "$name: pdftoppm failed"
+  set +e
+  case "$preview_check" in
+    *.exe) result=$("$wine_run" "$preview_check" -platform offscreen "$(win_path "$work/$name.json")" \
+                      "$(win_path "$page.png")" "$dpi" "$(win_path "$work/$name-preview.png")" 2>&1) ;;
+    *) result=$(QT_QPA_PLATFORM=offscreen "$preview_check" "$work/$name.json" "$page.png" "$dpi" \
+                  "$work/$name-preview.png" 2>&1) ;;
+  esac
+  local check_rc=$?
+  set -e
+  echo "${result//$'\r'/}" | sed "s/^/wine_e2e: $name preview: /"
+  [ "$check_rc" -eq 0 ] || die "$name: the preview and the printed page differ (pictures in $work)"
 }
 
 
