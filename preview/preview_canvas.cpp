@@ -73,7 +73,7 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
         std::vector<std::size_t> lines;     // those that differ from the shown ones
     };
     Typed typed[2] = {{from_changed, block.from_text, {}, {}}, {to_changed, block.to_text, {}, {}}};
-    const QRectF area(rect());
+    const QRectF area = picture_area();
     QRegion region;
     std::optional<Picture> before; // the shown picture, without its texts
     if (pic_ && isVisible()) {
@@ -106,7 +106,7 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
                 if (t->next[i] == (*shown)[i])
                     continue;
                 t->lines.push_back(i);
-                region |= font->line_box(*item, i, (*shown)[i], area).toAlignedRect();
+                region |= to_widget(font->line_box(*item, i, (*shown)[i], area));
             }
         }
     }
@@ -136,7 +136,16 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
         else
             font->emplace(*item);
     }
-    setFixedSize(pic_->width, pic_->height);
+    // The picture's own size is asked for; a smaller window shrinks the canvas, and the
+    // picture is then scaled down to fit it whole.
+    const QSize full(pic_->width, pic_->height);
+    if (maximumSize() != full) {
+        setMinimumSize(full.boundedTo(MIN_SIZE));
+        setMaximumSize(full);
+        if (!parentWidget() || !parentWidget()->layout())
+            resize(full);
+        updateGeometry();
+    }
 
     if (!before || before->width != pic_->width || before->height != pic_->height ||
         !same_rect(before->envelope, pic_->envelope) || !same_rect(before->stamp, pic_->stamp) ||
@@ -148,7 +157,7 @@ void PreviewCanvas::draw(const Block& block, const Envelope& env) {
          {std::tuple{&typed[0], &pic_->from, &from_lines_, &*from_font_},
           std::tuple{&typed[1], &pic_->to, &to_lines_, &*to_font_}})
         for (std::size_t i : t->lines)
-            region |= font->line_box(*item, i, (*lines)[i], area).toAlignedRect();
+            region |= to_widget(font->line_box(*item, i, (*lines)[i], area));
     update(region);
 }
 
@@ -164,11 +173,42 @@ bool banded(const RectItem& r) {
 
 } // namespace
 
+QSize PreviewCanvas::sizeHint() const {
+    return pic_ ? QSize(pic_->width, pic_->height) : QWidget::sizeHint();
+}
+
+double PreviewCanvas::zoom() const {
+    if (!pic_ || pic_->width <= 0 || pic_->height <= 0)
+        return 1;
+    return std::min({1.0, double(width()) / pic_->width, double(height()) / pic_->height});
+}
+
+QRectF PreviewCanvas::picture_area() const {
+    const double z = zoom();
+    return QRectF(0, 0, width() / z, height() / z);
+}
+
+QRect PreviewCanvas::to_widget(const QRectF& r) const {
+    if (r.isEmpty())
+        return {};
+    const double z = zoom();
+    return QRectF(r.topLeft() * z, r.size() * z).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 void PreviewCanvas::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    const QRect dirty = event->rect() & rect();
-    if (!pic_ || !banded(pic_->envelope)) {
-        p.fillRect(rect(), preview_colour(CANVAS_BG));
+    const double z = zoom();
+    QRect dirty = event->rect() & rect();
+    if (z < 1) {
+        p.fillRect(dirty, preview_colour(CANVAS_BG));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(z, z);
+        dirty = QRectF(QPointF(dirty.topLeft()) / z, QSizeF(dirty.size()) / z)
+                    .toAlignedRect()
+                    .adjusted(-1, -1, 1, 1);
+    }
+    if (!pic_ || !banded(pic_->envelope) || z < 1) {
+        p.fillRect(picture_area(), preview_colour(CANVAS_BG));
         if (!pic_)
             return;
         paint_rect(p, pic_->envelope);
@@ -195,7 +235,7 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
                                            stamp.outline_width, stamp.outline_width);
     if (stamp_box.intersects(dirty))
         paint_rect(p, stamp);
-    const QRectF area(dirty), canvas(rect());
+    const QRectF area(dirty), canvas = picture_area();
     from_font_->draw(p, pic_->from, from_lines_, area, canvas);
     to_font_->draw(p, pic_->to, to_lines_, area, canvas);
 }
@@ -228,7 +268,8 @@ std::optional<QPointF> PreviewCanvas::anchor(std::string_view tag) const {
 void PreviewCanvas::on_drag_start(int x, int y) {
     if (!pic_)
         return; // no items yet: nothing changes
-    drag_press(drag_, item_tag(item_at(x, y)), x, y);
+    const double z = zoom();
+    drag_press(drag_, item_tag(item_at(x / z, y / z)), x, y);
 }
 
 void PreviewCanvas::on_drag_move(int x, int y) {
@@ -240,11 +281,13 @@ void PreviewCanvas::on_drag_move(int x, int y) {
         const FontLines& font = from ? *from_font_ : *to_font_;
         const std::vector<std::string_view>& lines = from ? from_lines_ : to_lines_;
         // Only where the text was and where it is now changes.
-        const QRectF area(rect());
-        const QRect before = font.ink_box(*item, lines, area).toAlignedRect();
-        item->x += off->dx;
-        item->y += off->dy;
-        const QRect after = font.ink_box(*item, lines, area).toAlignedRect();
+        // The pointer moves in canvas pixels; the picture may be scaled down.
+        const double z = zoom();
+        const QRectF area = picture_area();
+        const QRect before = to_widget(font.ink_box(*item, lines, area));
+        item->x += off->dx / z;
+        item->y += off->dy / z;
+        const QRect after = to_widget(font.ink_box(*item, lines, area));
         update(QRegion(before) | after);
     }
 }

@@ -31,13 +31,19 @@ class PreviewCanvas : public QWidget {
     void on_drag_move(int x, int y);
     void on_drag_end();
 
+    // The picture's full size: 90 pixels to the inch.
+    QSize sizeHint() const override;
+
     // What is on the canvas now: nothing before the first draw.
     const Picture* picture() const { return pic_ ? &*pic_ : nullptr; }
     const Drag& drag() const { return drag_; }
     // The anchor of the address item with this tag, as moved by a drag.
     std::optional<QPointF> anchor(std::string_view tag) const;
-    // The item a press at (x, y) would pick.
+    // The item a press at (x, y), in picture pixels, would pick.
     ItemId item_at(double x, double y) const;
+    // Canvas pixels per picture pixel: 1 at full size, less where the canvas is smaller
+    // than the picture, which is then scaled down to show whole.
+    double zoom() const;
 
   signals:
     // A drag of an address ended: tag "from" or "to", and the new X and Y in inches as
@@ -51,6 +57,12 @@ class PreviewCanvas : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // Smallest canvas the window may shrink it to.
+    static constexpr QSize MIN_SIZE{240, 120};
+    // The canvas in picture pixels, and a picture rectangle as the canvas pixels it touches.
+    QRectF picture_area() const;
+    QRect to_widget(const QRectF& r) const;
+
     // The address item with this tag; null for any other tag and before the first draw.
     TextItem* item_by_tag(std::string_view tag);
     const TextItem* item_by_tag(std::string_view tag) const;

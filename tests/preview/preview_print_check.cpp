@@ -2,7 +2,8 @@
 // envelope and compares each address line's ink with the same line on a printed page
 // rendered at 90 pixels to the inch (the page's top-left corner is the envelope's). Each
 // edge must agree within one preview pixel, beyond what the printer's own cut of the em
-// and the line step to whole device pixels (at DPI) moves it. Prints what it measured.
+// and the line step to whole device pixels (at DPI) moves it, rounded up to whole pixels
+// as ink edges are. Prints what it measured.
 #include <QApplication>
 #include <QImage>
 #include <QRawFont>
@@ -121,8 +122,10 @@ int main(int argc, char** argv) {
             }
             const double width_em = font.visible_width(lines[i]) / em;
             const double step_cut = std::abs(print_step - LINE_STEP * em);
-            const double allow_v = 1 + double(i + 1) * step_cut + std::abs(print_em - em);
-            const double allow_h = 1 + width_em * std::abs(print_em - em);
+            // Ink edges are whole pixels: a place off by 1.3 pixels can show as 2.
+            const double allow_v =
+                std::ceil(1 + double(i + 1) * step_cut + std::abs(print_em - em));
+            const double allow_h = std::ceil(1 + width_em * std::abs(print_em - em));
             const double d[] = {double(std::abs(shown.left - (printed.left + MARGIN))),
                                 double(std::abs(shown.top - (printed.top + MARGIN))),
                                 double(std::abs(shown.right - (printed.right + MARGIN))),
@@ -132,7 +135,7 @@ int main(int argc, char** argv) {
             for (double v : d)
                 worst = std::max(worst, v);
             std::printf("%s line %zu: preview ink (%d,%d)-(%d,%d), page (%d,%d)-(%d,%d); off by "
-                        "%.0f %.0f %.0f %.0f px (allowed %.2f across, %.2f down)%s\n",
+                        "%.0f %.0f %.0f %.0f px (allowed %.0f across, %.0f down)%s\n",
                         std::string(item->tag).c_str(), i, shown.left, shown.top, shown.right,
                         shown.bottom, printed.left + MARGIN, printed.top + MARGIN,
                         printed.right + MARGIN, printed.bottom + MARGIN, d[0], d[1], d[2], d[3],

@@ -207,6 +207,34 @@ class TestPreviewCanvas : public QObject {
         }
     }
 
+    // A canvas smaller than the picture shows the whole envelope scaled down, and a drag
+    // there still writes the inches the text has moved on the envelope.
+    void a_small_canvas_shows_the_whole_envelope_and_drags_in_inches() {
+        PreviewCanvas canvas;
+        canvas.draw(factory(), ten());
+        canvas.resize(500, 300);
+        canvas.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&canvas));
+        const double z = canvas.zoom();
+        QCOMPARE(z, 500.0 / 875);
+        const QImage img = canvas.grab().toImage();
+        const QColor fill("#f5f2e8"), bg("#202020");
+        // The envelope's far corner lies inside the canvas, the background beyond it.
+        QCOMPARE(img.pixelColor(int(860 * z), int(376 * z)), fill);
+        QCOMPARE(img.pixelColor(int(870 * z), int(386 * z)), bg);
+        QCOMPARE(img.pixelColor(499, 299), bg);
+        QCOMPARE(canvas.sizeHint(), QSize(875, 391));
+
+        QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(int(40 * z), int(40 * z)));
+        QCOMPARE(canvas.drag().tag, "from");
+        QTest::mouseMove(&canvas, QPoint(int(40 * z) + 100, int(40 * z) + 50));
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(int(40 * z) + 100, int(40 * z) + 50));
+        QCOMPARE(spy.count(), 1);
+        // 100 canvas pixels right and 50 down are 175 and 87.5 picture pixels.
+        QCOMPARE(spy[0], (QVariantList{"from", "2.19", "1.22"}));
+    }
+
     void drag_the_from_address_with_the_mouse() {
         PreviewCanvas canvas;
         canvas.draw(factory(), ten());
@@ -462,8 +490,10 @@ class TestPreviewCanvas : public QObject {
         auto* canvas = new PreviewCanvas(&window);
         layout->addWidget(canvas);
         canvas->draw(factory(), ten());
+        window.resize(window.sizeHint()); // wider than the offscreen screen's default share
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(canvas->zoom(), 1.0);
         QSignalSpy spy(canvas, &PreviewCanvas::address_dropped);
 
         QWindow* win = window.windowHandle();
