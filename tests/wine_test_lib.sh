@@ -1,10 +1,14 @@
 # Shared by the Wine tests (printing/wine_e2e.sh, app/wine_window.sh,
 # packaging/installer_wine.sh): a work folder with a Wine prefix of the test's own, a private
 # wineserver, an X display (Xvfb, with a window manager where asked) and one clean-up that ends
-# all of it by PID and removes what the test made. Sourced first; the caller sets test_name.
-# A program the test starts itself keeps its PID in program_pid, the private cupsd of
-# printing/wine_print_lib.sh in cupsd_pid.
+# all of it by PID and removes what the test made; with printing/wine_print_lib.sh, a private
+# cupsd with cups-pdf queues and the PDF checks. Sourced first; the caller sets test_name.
+# A program the test starts itself keeps its PID in program_pid.
 # shellcheck shell=bash
+
+umask 022  # cupsd's filters run as lp and must read what the test writes
+# shellcheck source=printing/wine_print_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/printing/wine_print_lib.sh"
 
 say() { echo "$test_name: $*"; }
 die() { echo "$test_name: FAIL: $*" >&2; exit 1; }

@@ -10,14 +10,9 @@
 #   --dll-dir: a folder holding DLLs the program needs (Qt's, the compiler's runtime)
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
-umask 022  # cupsd's filters run as lp and must read what the test writes
-
 test_name=wine_window
-here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../wine_test_lib.sh
-source "$here/../wine_test_lib.sh"
-# shellcheck source=../printing/wine_print_lib.sh
-source "$here/../printing/wine_print_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
 exe=""
 dll_path=""

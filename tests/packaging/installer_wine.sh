@@ -12,15 +12,9 @@
 # BUILD_DIR is a Windows build in which cpack made Posquill-VERSION-win64.exe and .zip.
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
-umask 022  # cupsd's filters run as lp and must read what the test writes
-
 test_name=installer_wine
-here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../wine_test_lib.sh
-source "$here/../wine_test_lib.sh"
-# The private cupsd and its queues are those of the Wine print tests.
-# shellcheck source=../printing/wine_print_lib.sh
-source "$here/../printing/wine_print_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
 installer="" zip="" shot_out=""
 while [ $# -gt 0 ]; do

@@ -6,16 +6,11 @@
 # Usage: wine_e2e.sh [--source DIR] [--exe posquill-print.exe] [--keep]
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
-umask 022  # cupsd's filters run as lp and must read what the test writes
-
 test_name=wine_e2e
-here=$(dirname "${BASH_SOURCE[0]}")
 # shellcheck source=../wine_test_lib.sh
-source "$here/../wine_test_lib.sh"
-# shellcheck source=wine_print_lib.sh
-source "$here/wine_print_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
-src=$(cd "$here/../.." && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
 exe=""
 while [ $# -gt 0 ]; do
   case "$1" in

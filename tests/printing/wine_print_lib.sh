@@ -1,6 +1,6 @@
 # Shared by the Wine print tests: a private cupsd with cups-pdf queues and reading a printed PDF
-# back. Sourced after tests/wine_test_lib.sh and wine_test_begin, which set work, inst and
-# CUPS_SERVER and keep cupsd_pid for the clean-up.
+# back. Sourced by tests/wine_test_lib.sh, whose wine_test_begin sets work, inst and
+# CUPS_SERVER and whose clean-up ends cupsd_pid.
 # shellcheck shell=bash
 
 start_cupsd() {  # a private cupsd, to be started before any Wine process so Wine sees its queues
