@@ -10,16 +10,13 @@
 #   --dll-dir: a folder holding DLLs the program needs (Qt's, the compiler's runtime)
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
-umask 022  # cupsd's filters run as lp and must read what the test writes
-
 test_name=wine_window
-say() { echo "$test_name: $*"; }
-die() { echo "wine_window: FAIL: $*" >&2; exit 1; }
+# shellcheck source=../wine_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
 exe=""
 dll_path=""
 shot=""
-keep=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --exe) exe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
@@ -31,57 +28,14 @@ while [ $# -gt 0 ]; do
 done
 
 # ---- the environment: fail loudly, never skip ----
-[ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
 [ -f "$exe" ] || die "no such program: $exe"
-missing=()
-for c in lpadmin lpstat wine wineserver winepath pdfinfo pdftotext timeout awk Xvfb xdotool \
-         import convert tesseract; do
-  command -v "$c" >/dev/null 2>&1 || missing+=("$c")
-done
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for f in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd" \
-         /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf; do
-  [ -e "$f" ] || missing+=("$f")
-done
-[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
+need lpadmin lpstat wine wineserver winepath pdfinfo pdftotext timeout awk Xvfb xdotool \
+     import convert tesseract /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd" \
+     /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-window.XXXXXX")
-chmod 755 "$work"
-inst="pqwin$(basename "$work" | tr -dc 'A-Za-z0-9')"
-cupsd_pid=""
-wineserver_pid=""
-server_dir=""
-xvfb_pid=""
-program_pid=""
-export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+wine_test_begin window pqwin
 export WINEPATH="$dll_path"
-export CUPS_SERVER="$work/cups.sock"
-export HOME="$work/home"
-unset WAYLAND_DISPLAY
-mkdir -p "$HOME"
-
-# shellcheck source=../printing/wine_print_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../printing/wine_print_lib.sh"
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  stop_pid "$program_pid" TERM
-  stop_wine
-  stop_pid "$xvfb_pid" TERM
-  stop_pid "$cupsd_pid" TERM
-  rm -f /etc/cups/cups-pdf-"$inst"?.conf
-  if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    [ "$keep" -eq 1 ] || rm -rf "$WINEPREFIX"
-    echo "wine_window: files kept in $work" >&2
-  fi
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
 
 # ---- CUPS queues: names in an order of their own, one admitted by each default-printer test ----
 start_cupsd
@@ -89,26 +43,16 @@ make_queue HL-L2370DW-Lab a "$stock_ppd"
 make_queue AlphaOffice b "$stock_ppd"
 make_queue BrotherColour c "$stock_ppd"
 
-# ---- an X display of our own ----
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1400x900x24 -nolisten tcp >"$work/log/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 5>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-say "Xvfb on $DISPLAY (PID $xvfb_pid)"
+# ---- an X display of our own (no window manager) ----
+start_x 1400x900
 
 # ---- the Wine prefix, with the program's fonts drawn as Liberation fonts ----
-start_wineserver
-timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 ||
-  { tail -20 "$work/log/wineboot.log" >&2; die "wineboot failed or timed out"; }
-for pair in "Arial=Liberation Sans" "Helvetica=Liberation Sans" "Segoe UI=Liberation Sans" \
-            "Tahoma=Liberation Sans" "MS Shell Dlg=Liberation Sans" "MS Shell Dlg 2=Liberation Sans" \
-            "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
-  timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
-    /d "${pair#*=}" /f >>"$work/log/reg.log" 2>&1 || die "could not set the font replacement $pair"
+start_wine
+for font in Arial Helvetica "Segoe UI" Tahoma "MS Shell Dlg" "MS Shell Dlg 2"; do
+  replace_font "$font" "Liberation Sans"
 done
+replace_font "Times New Roman" "Liberation Serif"
+replace_font "Courier New" "Liberation Mono"
 
 # ---- the settings file in the Wine user's profile ----
 profile=$(timeout 60 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')

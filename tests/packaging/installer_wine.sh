@@ -12,14 +12,11 @@
 # BUILD_DIR is a Windows build in which cpack made Posquill-VERSION-win64.exe and .zip.
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
-umask 022  # cupsd's filters run as lp and must read what the test writes
+test_name=installer_wine
+# shellcheck source=../wine_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
-say() { echo "installer_wine: $*"; }
-die() { echo "installer_wine: FAIL: $*" >&2; exit 1; }
-# The private cupsd, its queues and the wineserver are those of the Wine print tests.
-. "$(dirname "$0")/../printing/wine_print_lib.sh"
-
-installer="" zip="" shot_out="" keep=0
+installer="" zip="" shot_out=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --installer) installer=$2; shift 2 ;;
@@ -41,53 +38,14 @@ version=$(basename "$installer" | sed -n 's/^Posquill-\(.*\)-win64\.exe$/\1/p')
 [ -n "$version" ] || die "the installer's name is not Posquill-VERSION-win64.exe: $installer"
 
 # ---- the environment: fail loudly, never skip ----
-[ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
-missing=()
-for c in wine wineserver winepath Xvfb openbox xdotool xprop import convert unzip pdftotext \
-         lpadmin lpstat x86_64-w64-mingw32-objdump wrestool strings timeout; do
-  command -v "$c" >/dev/null 2>&1 || missing+=("$c")
-done
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for f in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd"; do
-  [ -e "$f" ] || missing+=("$f")
-done
-[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
+need wine wineserver winepath Xvfb openbox xdotool xprop import convert unzip pdftotext \
+     lpadmin lpstat x86_64-w64-mingw32-objdump wrestool strings timeout \
+     /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-installer.XXXXXX")
-chmod 755 "$work"
-inst="pqinst$(basename "$work" | tr -dc 'A-Za-z0-9')"
-cupsd_pid="" xvfb_pid="" wm_pid="" wineserver_pid="" server_dir="" app_pid=""
-export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-export CUPS_SERVER="$work/cups.sock"
-export HOME="$work/home"
+wine_test_begin installer pqinst
 # The installed folder must run on its own: nothing of Qt or the compiler from outside.
-unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH WAYLAND_DISPLAY
-mkdir -p "$HOME"
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  stop_pid "$app_pid" TERM
-  # SIGINT makes wineserver end every Wine process of this prefix.
-  stop_pid "$wineserver_pid" INT
-  case "$server_dir" in
-    /tmp/*/server-*) rm -rf "$server_dir"; rmdir "$(dirname "$server_dir")" 2>/dev/null || true ;;
-  esac
-  stop_pid "$wm_pid" TERM
-  stop_pid "$xvfb_pid" TERM
-  stop_pid "$cupsd_pid" TERM
-  rm -f /etc/cups/cups-pdf-"$inst".conf
-  if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    [ "$keep" -eq 1 ] || rm -rf "$WINEPREFIX"
-    echo "installer_wine: files kept in $work" >&2
-  fi
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH
 
 now() { date +%s.%N; }
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
@@ -99,27 +57,13 @@ make_queue "$queue" "" "$stock_ppd"
 lpadmin -d "$queue"
 
 # ---- an X display with a window manager ----
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1440x900x24 -nolisten tcp >"$work/log/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || die "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
-openbox --sm-disable >"$work/log/openbox.log" 2>&1 &
-wm_pid=$!
+start_x 1440x900 --wm
 
 # ---- Wine: a persistent wineserver of our own, one known PID from start to end ----
-start_wineserver
-say "making a fresh Wine prefix"
-timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 || die "wineboot failed or timed out"
+start_wine
 
 # The fonts of a Windows desktop, mapped to fonts of this machine. Wine draws Liberation Sans
 # at the window's 8 and 9 points without its capital I, so the window's own text gets DejaVu Sans.
-replace_font() {  # WINDOWS-NAME LOCAL-NAME
-  timeout 30 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" /t REG_SZ \
-    /d "$2" /f >/dev/null 2>&1 || die "could not map the font $1 to $2"
-}
 for font in "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma; do replace_font "$font" "DejaVu Sans"; done
 replace_font Arial "Liberation Sans"
 replace_font "Times New Roman" "Liberation Serif"
@@ -234,7 +178,7 @@ start_app() {  # [--shortcut] -> $win, $start_secs
   else
     (cd "$work" && exec wine "$inst_win\\posquill.exe" >>"$work/log/app.log" 2>&1) &
   fi
-  app_pid=$!
+  program_pid=$!
   win=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>>"$work/log/xdotool.log" |
         head -1) ||
     die "the installed program showed no window within 60 s"
@@ -246,14 +190,14 @@ stop_app() {
   # The shell's start may return before the program ends: the window going is the sign.
   # A loaded machine can take many seconds to close it.
   for _ in $(seq 150); do
-    kill -0 "$app_pid" 2>/dev/null ||
+    kill -0 "$program_pid" 2>/dev/null ||
       xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || break
     sleep 0.2
   done
-  kill -0 "$app_pid" 2>/dev/null && die "the program did not close on Alt+F4"
+  kill -0 "$program_pid" 2>/dev/null && die "the program did not close on Alt+F4"
   xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && die "the window stayed after Alt+F4"
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
 }
 # The window's icon as X sees it: 32-bit ARGB values.
 icon_has() {  # ARGB-DECIMAL: waits up to 10 s, as Wine sets the icon after mapping the window
@@ -321,7 +265,7 @@ cmp -s "$work/installed.list" "$work/still.list" ||
 timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1 ||
   die "an uninstall while the program ran removed the uninstall entry"
 [ -f "$shortcut" ] || die "an uninstall while the program ran removed the shortcut"
-kill -0 "$app_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+kill -0 "$program_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
   die "the program went away during the refused uninstall"
 say "an uninstall while the program runs leaves it installed"
 stop_app

@@ -11,14 +11,12 @@
 #                    [--preview-check PROGRAM [--wine-run WINE_RUN]]
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
-umask 022  # cupsd's filters run as lp and must read what the test writes
-
-say() { echo "wine_e2e: $*"; }
-die() { echo "wine_e2e: FAIL: $*" >&2; exit 1; }
+test_name=wine_e2e
+# shellcheck source=../wine_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
 src=$(cd "$(dirname "$0")/../.." && pwd)
 exe=""
-keep=0
 preview_check=""
 wine_run=""
 while [ $# -gt 0 ]; do
@@ -33,62 +31,18 @@ while [ $# -gt 0 ]; do
 done
 
 # ---- the environment: fail loudly, never skip ----
-[ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
-missing=()
-for c in lpadmin lpstat install wine wineserver pdfinfo pdftotext pdftoppm gs timeout awk; do
-  command -v "$c" >/dev/null 2>&1 || missing+=("$c")
-done
-if [ -z "$exe" ]; then
-  for c in cmake x86_64-w64-mingw32-g++-posix; do
-    command -v "$c" >/dev/null 2>&1 || missing+=("$c")
-  done
-fi
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-for f in /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf /usr/lib/cups/daemon/cups-exec "$stock_ppd" \
-         /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf; do
-  [ -e "$f" ] || missing+=("$f")
-done
-[ -d /etc/cups ] || missing+=(/etc/cups)
-[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
+need lpadmin lpstat install wine wineserver pdfinfo pdftotext pdftoppm gs timeout awk \
+     /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf /usr/lib/cups/daemon/cups-exec "$stock_ppd" \
+     /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf /etc/cups
+[ -n "$exe" ] || need cmake x86_64-w64-mingw32-g++-posix
 [ -z "$exe" ] || [ -f "$exe" ] || die "no such exe: $exe"
 [ -z "$preview_check" ] || [ -f "$preview_check" ] || die "no such program: $preview_check"
 case "$preview_check" in *.exe) [ -x "$wine_run" ] || die "a Windows preview-print-check needs --wine-run" ;; esac
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-e2e.XXXXXX")
-chmod 755 "$work"  # cupsd's filters run as lp and read the spool below it
-# cups-pdf reads its settings only from /etc/cups/cups-pdf-INSTANCE.conf, so each queue gets an
-# instance of its own named after this run, removed again at the end.
-inst="pqe2e$(basename "$work" | tr -dc 'A-Za-z0-9')"
-cupsd_pid=""
-wineserver_pid=""
-server_dir=""
-export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-export CUPS_SERVER="$work/cups.sock"
-export HOME="$work/home"
-unset DISPLAY WAYLAND_DISPLAY  # printing needs no display, and a dead one could stall Wine
-mkdir -p "$HOME"
-
-# shellcheck source=wine_print_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wine_print_lib.sh"
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  stop_wine
-  stop_pid "$cupsd_pid" TERM
-  rm -f /etc/cups/cups-pdf-"$inst"?.conf
-  if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
-    rm -rf "$work"
-  else
-    # Logs, settings, PDFs and word boxes stay for a look; the 700 MB prefix does not.
-    [ "$keep" -eq 1 ] || rm -rf "$WINEPREFIX" "$work/build-win"
-    echo "wine_e2e: files kept in $work" >&2
-  fi
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+wine_test_begin e2e pqe2e
+bulky=("$work/build-win")
+unset DISPLAY  # printing needs no display, and a dead one could stall Wine
 
 # ---- the Windows program ----
 if [ -z "$exe" ]; then
@@ -121,10 +75,7 @@ make_queue PosquillMargins c "$work/margins.ppd"
 make_queue PosquillStock634 d "$stock_ppd"  # lists no 6-3/4 code; Wine has no user size
 
 # ---- Wine: a persistent wineserver of our own, so it is one known PID from start to end ----
-start_wineserver
-say "making the Wine prefix"
-timeout 180 wine wineboot -i >"$work/log/wineboot.log" 2>&1 ||
-  { tail -20 "$work/log/wineboot.log" >&2; die "wineboot failed or timed out"; }
+start_wine
 
 # ---- running a job the way the button does ----
 

@@ -1,26 +1,7 @@
-# Shared by the Wine print tests: a private cupsd with cups-pdf queues, a wineserver of the
-# test's own, and reading a printed PDF back. Sourced; the caller defines say and die, sets
-# work, inst, WINEPREFIX and CUPS_SERVER, and keeps cupsd_pid, wineserver_pid and server_dir.
+# Shared by the Wine print tests: a private cupsd with cups-pdf queues and reading a printed PDF
+# back. Sourced by tests/wine_test_lib.sh, whose wine_test_begin sets work, inst and
+# CUPS_SERVER and whose clean-up ends cupsd_pid.
 # shellcheck shell=bash
-
-stop_pid() {  # PID SIGNAL: ends a process this script started, waiting up to 10 s before SIGKILL
-  local pid=$1 sig=$2
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
-  kill -"$sig" "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-
-stop_wine() {
-  # SIGINT makes wineserver end every Wine process of this prefix and save the registry.
-  stop_pid "$wineserver_pid" INT
-  wineserver_pid=""
-  case "$server_dir" in
-    /tmp/*/server-*) rm -rf "$server_dir"; rmdir "$(dirname "$server_dir")" 2>/dev/null || true ;;
-  esac
-  server_dir=""
-}
 
 start_cupsd() {  # a private cupsd, to be started before any Wine process so Wine sees its queues
   mkdir -p "$work/etc" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/pdf" \
@@ -82,24 +63,6 @@ make_queue() {  # NAME INSTANCE-LETTER PPD
           -o printer-error-policy=abort-job 2>>"$work/log/lpadmin.err" ||
     die "lpadmin could not create $name"
 }
-
-start_wineserver() {  # a persistent wineserver of our own: one known PID from start to end
-  mkdir -p "$WINEPREFIX"
-  wineserver -f -p >"$work/log/wineserver.log" 2>&1 &
-  wineserver_pid=$!
-  # The server works in a folder of its own under /tmp, which it leaves behind with its lock file;
-  # it is ready once the socket that clients look for is there.
-  for _ in $(seq 100); do
-    server_dir=$(readlink "/proc/$wineserver_pid/cwd" 2>/dev/null || true)
-    [ -S "$server_dir/socket" ] && break
-    kill -0 "$wineserver_pid" 2>/dev/null ||
-      { cat "$work/log/wineserver.log" >&2; die "wineserver exited at start"; }
-    sleep 0.1
-  done
-  [ -S "$server_dir/socket" ] || die "wineserver did not open its socket in 10 s"
-}
-
-win_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 wait_pdf() {  # QUEUE -> $pdf
   local q=$1
@@ -197,13 +160,3 @@ check_pdf() {  # NAME PDF PAGE_W PAGE_H TITLE EXPECTED_FILE
 }
 
 dpi_of() { sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$1" | head -1; }
-
-wine_left() {  # the PIDs of Wine processes still running in this run's prefix
-  local env_file p
-  for env_file in /proc/[0-9]*/environ; do
-    p=${env_file#/proc/}; p=${p%/environ}
-    case "$(readlink "/proc/$p/exe" 2>/dev/null)" in /usr/lib/wine/*) ;; *) continue ;; esac
-    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$env_file" 2>/dev/null && printf ' %s' "$p"
-  done
-  return 0
-}
