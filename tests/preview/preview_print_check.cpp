@@ -1,9 +1,11 @@
-// preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png]: draws the preview of the settings'
+// preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png [FAMILY]]: draws the preview of the settings'
 // envelope and compares each address line's ink with the same line on a printed page
 // rendered at 90 pixels to the inch (the page's top-left corner is the envelope's). Each
 // edge must agree within one preview pixel, beyond what the printer's own cut of the em
 // and the line step to whole device pixels (at DPI) moves it, rounded up to whole pixels
-// as ink edges are. Prints what it measured.
+// as ink edges are. Prints what it measured. FAMILY stands in for the settings' font where
+// this platform knows the printer's font under another name (Qt's offscreen platform on
+// Windows knows Wine's Liberation Sans only as that, where Wine's GDI maps Arial to it).
 #include <QApplication>
 #include <QImage>
 #include <QRawFont>
@@ -47,22 +49,26 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png]\n");
+        std::fprintf(stderr,
+                     "usage: preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png [FAMILY]]\n");
         return 2;
     }
     const Settings settings = load_settings(std::filesystem::path(args[1].toStdWString()));
     const Envelope* env = find_envelope(settings.envelope);
-    const Block* block = settings.block(settings.envelope);
+    const Block* stored = settings.block(settings.envelope);
     const QImage page = QImage(args[2]).convertToFormat(QImage::Format_RGB32);
     const double dpi = args[3].toDouble();
-    if (!env || !block || page.isNull() || !(dpi > 0)) {
+    if (!env || !stored || page.isNull() || !(dpi > 0)) {
         std::fprintf(stderr, "preview-print-check: cannot read the settings or the page\n");
         return 2;
     }
+    Block block = *stored;
+    if (args.size() > 5)
+        block.font = args[5].toStdString();
     PreviewCanvas canvas;
-    canvas.draw(*block, *env);
+    canvas.draw(block, *env);
     const QImage shot = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (args.size() > 4)
+    if (args.size() > 4 && !args[4].isEmpty())
         shot.save(args[4]);
 
     const Picture& pic = *canvas.picture();

@@ -5,7 +5,8 @@
 #
 # With --preview-check it also renders each printed page at 90 pixels to the inch and compares
 # every line's ink with the preview of the same settings (preview-print-check; a .exe runs
-# through this build's wine-run, given as --wine-run).
+# through this build's wine-run, given as --wine-run, whose prefix `wine-run --start` made;
+# Qt's offscreen platform there knows the font Wine prints Arial in only as Liberation Sans).
 #
 # Usage: wine_e2e.sh [--source DIR] [--exe posquill-print.exe] [--keep]
 #                    [--preview-check PROGRAM [--wine-run WINE_RUN]]
@@ -126,7 +127,8 @@ compare_preview() {
   set +e
   case "$preview_check" in
     *.exe) result=$("$wine_run" "$preview_check" -platform offscreen "$(win_path "$work/$name.json")" \
-                      "$(win_path "$page.png")" "$dpi" "$(win_path "$work/$name-preview.png")" 2>&1) ;;
+                      "$(win_path "$page.png")" "$dpi" "$(win_path "$work/$name-preview.png")" \
+                      "Liberation Sans" 2>&1) ;;
     *) result=$(QT_QPA_PLATFORM=offscreen "$preview_check" "$work/$name.json" "$page.png" "$dpi" \
                   "$work/$name-preview.png" 2>&1) ;;
   esac
