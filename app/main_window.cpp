@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <limits>
 
@@ -100,13 +101,23 @@ void MainWindow::build_gui() {
 }
 
 // No minimum size is set, so the window opens at its content's size only by being
-// given it, once its controls are polished and laid out.
+// given it, once its controls are polished and laid out; never larger than the screen's
+// free area, where the preview then scales the envelope down to show it whole.
 void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!opened_) {
         opened_ = true;
         layout()->activate();
-        resize(sizeHint());
+        QSize size = sizeHint();
+        if (const QScreen* s = screen()) {
+            // The frame is known only once the window system has framed the window;
+            // until then, room for a usual title bar and border.
+            QSize frame = frameGeometry().size() - geometry().size();
+            if (frame.isEmpty())
+                frame = QSize(16, 40);
+            size = size.boundedTo(s->availableGeometry().size() - frame);
+        }
+        resize(size);
     }
 }
 
