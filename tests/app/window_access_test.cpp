@@ -12,6 +12,8 @@
 #include <sstream>
 
 #include "style.h"
+#include <QScreen>
+
 #include "window_fixture.h"
 
 using namespace posquill;
@@ -45,10 +47,16 @@ class WindowAccessTest : public WindowTestBase {
     }
     void cleanup() { QVERIFY(close_window()); }
 
+    // At its content's size where the screen has room, else within the screen's free area
+    // (less a frame not yet known); the test screen is narrower than the window's content.
     void windowOpensAtItsContentAndShrinks() {
-        auto* w = open();
+        auto* w = open_window(true, false, false);
         QVERIFY(w);
-        QCOMPARE(w->size(), w->sizeHint());
+        const QSize room = w->screen()->availableGeometry().size();
+        QVERIFY(w->sizeHint().width() > room.width());
+        QVERIFY(w->frameGeometry().width() <= room.width());
+        QVERIFY(w->width() >= room.width() - 16);
+        QCOMPARE(w->height(), w->sizeHint().height());
         QCOMPARE(w->minimumSize(), QSize(0, 0));
         w->resize(1024, 400);
         QTRY_COMPARE(w->size(), QSize(1024, 400));

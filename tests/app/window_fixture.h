@@ -97,10 +97,13 @@ class WindowTestBase : public QObject {
         return home_->isValid();
     }
     // Builds and shows the window; waits until it is active (for focus events) or only
-    // exposed. Nothing when it never gets there.
-    CountingWindow* open_window(bool have_win32, bool wait_active) {
+    // exposed. Nothing when it never gets there. The test screen is smaller than the
+    // window: `full_size` gives it its content's size, as a large screen would.
+    CountingWindow* open_window(bool have_win32, bool wait_active, bool full_size = true) {
         w_ = std::make_unique<CountingWindow>(settings_, home(), fake_.hooks(have_win32));
         w_->show();
+        if (full_size)
+            w_->resize(w_->sizeHint());
         if (wait_active) {
             w_->activateWindow();
             if (!QTest::qWaitForWindowActive(w_.get()))

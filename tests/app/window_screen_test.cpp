@@ -35,15 +35,16 @@ class WindowScreenTest : public WindowTestBase {
     void cleanup() { QVERIFY(close_window()); }
 
     void opensWithinTheScreensFreeArea() {
-        QVERIFY(open_window(true, false));
+        QVERIFY(open_window(true, false, false));
         const QSize room = w_->screen()->availableGeometry().size();
         QVERIFY(w_->sizeHint().width() > room.width()); // this screen is too small for it
-        QVERIFY(w_->width() <= room.width() && w_->height() <= room.height());
+        QVERIFY(w_->frameGeometry().width() <= room.width() &&
+                w_->frameGeometry().height() <= room.height());
         check_whole_envelope("at start");
     }
 
     void smallScreensShowTheWholeEnvelopeAndDragInInches() {
-        QVERIFY(open_window(true, false));
+        QVERIFY(open_window(true, false, false));
         const QByteArray shots = qgetenv("POSQUILL_SCREEN_SHOTS");
         for (const QSize screen : {QSize(1280, 720), QSize(1024, 600)}) {
             const QByteArray what = QByteArray::number(screen.width()) + " x " +
