@@ -4,9 +4,11 @@
 //   posquill-bench-idle [SECONDS]   (default 10)
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <ctime>
 
@@ -29,6 +31,13 @@ double cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// The event loop as the program runs it, sleeping until something happens.
+void run_loop_for(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 std::string one_long_line(std::size_t letters) {
     std::string s(letters, 'a');
     for (std::size_t i = 0; i < letters; ++i)
@@ -48,16 +57,12 @@ void idle_case(const char* name, const std::string& from_text, double seconds) {
     box->setFocus();
     box->moveCursor(QTextCursor::End);
     // Settle first: the showing and the first layout are not idle time.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000 || !box->hasFocus())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    run_loop_for(2.0);
 
     const double cpu_start = cpu_seconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < static_cast<qint64>(seconds * 1000))
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    run_loop_for(seconds);
     const double cpu = cpu_seconds() - cpu_start;
     const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
     std::printf("%-12s %8.1f %10.3f %9.1f%%  %s\n", name, elapsed, cpu, 100.0 * cpu / elapsed,
