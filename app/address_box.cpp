@@ -139,7 +139,21 @@ AddressBox::AddressBox(QWidget* parent) : QPlainTextEdit(parent) {
     // A tab is never wanted on an envelope; Tab and Shift+Tab move the focus on.
     setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChange, this, &AddressBox::follow_change);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &AddressBox::keep_cursor_block_shaped);
     rebuild_shown(QString());
+}
+
+void AddressBox::keep_cursor_block_shaped() {
+    const QTextBlock current = textCursor().block();
+    const int wanted = hasFocus() && current.length() > LONG_LINE ? current.blockNumber() : -1;
+    if (wanted == shaped_block_)
+        return;
+    if (const QTextBlock old = document()->findBlockByNumber(shaped_block_); old.isValid())
+        old.layout()->setCacheEnabled(false);
+    if (wanted >= 0)
+        current.layout()->setCacheEnabled(true);
+    shaped_block_ = wanted;
 }
 
 void AddressBox::wrap_anywhere_from(qsizetype line_length) {
@@ -163,6 +177,7 @@ void AddressBox::push_text(const std::string& text) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     wrap_anywhere_from(longest_line(shown));
     pushing_ = true;
+    shaped_block_ = -1; // the document's blocks are made anew
     setPlainText(shown); // also marks the document unmodified
     pushing_ = false;
     rebuild_shown(shown);
@@ -451,11 +466,13 @@ void AddressBox::resizeEvent(QResizeEvent* event) {
 
 void AddressBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
+    keep_cursor_block_shaped();
     viewport()->update();
 }
 
 void AddressBox::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    keep_cursor_block_shaped();
     viewport()->update();
 }
 

@@ -38,6 +38,11 @@ class AddressBox : public QPlainTextEdit {
   private:
     // Switches to wrapping anywhere once a line is this long; only a push switches back.
     void wrap_anywhere_from(qsizetype line_length);
+    // Qt drops a block's shaped text once it is laid out and shapes the whole block again at
+    // each paint, the cursor's blink included: for a huge line a third of a core while the
+    // program idles. The long block the cursor is in keeps its shaping while the box has the
+    // focus.
+    void keep_cursor_block_shaped();
 
     // shown_ follows the document change by change, so an edit costs in proportion to
     // what it changed rather than to the whole text.
@@ -82,6 +87,7 @@ class AddressBox : public QPlainTextEdit {
     bool shown_valid_ = false;        // false: rebuilt from the document when next asked
     bool pushing_ = false;
     int laid_out_width_ = -1; // the viewport's width when the document was last laid out
+    int shaped_block_ = -1;   // the number of the block kept shaped, or -1
 };
 
 } // namespace posquill

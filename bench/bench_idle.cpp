@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,18 @@ void run_loop_for(double seconds) {
     QEventLoop loop;
     QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The process's resident memory now, in MB.
+double resident_mb() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
 std::string one_long_line(std::size_t letters) {
@@ -65,8 +78,8 @@ void idle_case(const char* name, const std::string& from_text, double seconds) {
     run_loop_for(seconds);
     const double cpu = cpu_seconds() - cpu_start;
     const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
-    std::printf("%-12s %8.1f %10.3f %9.1f%%  %s\n", name, elapsed, cpu, 100.0 * cpu / elapsed,
-                box->hasFocus() ? "" : "(focus lost)");
+    std::printf("%-12s %8.1f %10.3f %9.1f%% %12.0f  %s\n", name, elapsed, cpu,
+                100.0 * cpu / elapsed, resident_mb(), box->hasFocus() ? "" : "(focus lost)");
     std::fflush(stdout);
 }
 
@@ -77,7 +90,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     QApplication app(argc, argv);
-    std::printf("%-12s %8s %10s %10s\n", "From box", "wall s", "CPU s", "of a core");
+    std::printf("%-12s %8s %10s %10s %12s\n", "From box", "wall s", "CPU s", "of a core",
+                "resident MB");
     idle_case("factory", DEFAULTS().blocks.front().second.from_text, seconds);
     idle_case("line-1MB", one_long_line(1'000'000), seconds);
     return 0;

@@ -5,7 +5,9 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 
 #include <memory>
@@ -445,6 +447,26 @@ class AddressBoxTest : public QObject {
         box->setTextCursor(cursor);
         QTest::keyClicks(box, "x");
         QCOMPARE(box->gathered_text(), gathered);
+    }
+
+    // The cursor's blink repaints the cursor's block; a long block is not shaped anew for each
+    // paint while the box has the focus (the idle figure is in posquill-bench-idle).
+    void theCursorsLongBlockStaysShapedWhileFocused() {
+        const std::string line(AddressBox::LONG_LINE + 1, 'w');
+        AddressBox* box = open("short\n" + line + "\nshort");
+        QTRY_VERIFY(box->hasFocus());
+        auto shaped = [box](int block) {
+            return box->document()->findBlockByNumber(block).layout()->cacheEnabled();
+        };
+        QVERIFY(!shaped(0));
+        box->moveCursor(QTextCursor::Down);
+        QVERIFY(shaped(1));
+        box->moveCursor(QTextCursor::End);
+        QVERIFY(!shaped(1) && !shaped(2));
+        box->moveCursor(QTextCursor::Up);
+        QVERIFY(shaped(1));
+        box->clearFocus();
+        QVERIFY(!shaped(1));
     }
 
     // A long run of random edits, undos and redos anywhere, also between the halves of a
