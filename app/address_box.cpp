@@ -1,5 +1,5 @@
-// The address box: verbatim give-back of a pushed text, a wrap mode that stays linear and
-// a gathered text kept up to date change by change.
+// The address box: verbatim give-back of a pushed text where it was not edited, a wrap mode
+// that stays linear and a gathered text kept up to date change by change.
 #include "address_box.h"
 
 #include "style.h"
@@ -85,13 +85,75 @@ void breaks_to_line_feeds(std::string& s) {
     s.resize(out);
 }
 
+// The length of the well-formed UTF-8 character at `i`, as Qt reads it; 0 where the bytes
+// are none (a stray byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t utf8_char_length(std::string_view s, std::size_t i) {
+    auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = at(i);
+    if (lead < 0x80)
+        return 1;
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    else
+        return 0;
+    if (i + n > s.size() || at(i + 1) < low || at(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+// Whether the character at `i`, `n` bytes long, is one the box shows as a line break.
+bool is_break(std::string_view s, std::size_t i, std::size_t n) {
+    if (n == 1)
+        return s[i] == '\r' || s[i] == '\n';
+    return n == 3 && (s.substr(i, 3) == "\xe2\x80\xa8" || s.substr(i, 3) == "\xe2\x80\xa9" ||
+                      s.substr(i, 3) == "\xef\xb7\x90" || s.substr(i, 3) == "\xef\xb7\x91");
+}
+
+// What the box shows for bytes that are not UTF-8, in UTF-8.
+std::string shown_form(std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toStdString();
+}
+
+// The pieces a run of bytes that are not UTF-8 parts into: an encoded surrogate, which the
+// file's reader makes of an escaped lone surrogate, else a single byte.
+std::size_t odd_piece_length(std::string_view s, std::size_t i) {
+    auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    if (at(i) == 0xED && i + 2 < s.size() && at(i + 1) >= 0xA0 && at(i + 1) <= 0xBF &&
+        (at(i + 2) & 0xC0) == 0x80)
+        return 3;
+    return 1;
+}
+
 } // namespace
 
 AddressBox::AddressBox(QWidget* parent) : QPlainTextEdit(parent) {
     // A tab is never wanted on an envelope; Tab and Shift+Tab move the focus on.
     setTabChangesFocus(true);
     connect(document(), &QTextDocument::contentsChange, this, &AddressBox::follow_change);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this,
+            &AddressBox::keep_cursor_block_shaped);
     rebuild_shown(QString());
+}
+
+void AddressBox::keep_cursor_block_shaped() {
+    const QTextBlock current = textCursor().block();
+    const int wanted = hasFocus() && current.length() > LONG_LINE ? current.blockNumber() : -1;
+    if (wanted == shaped_block_)
+        return;
+    if (const QTextBlock old = document()->findBlockByNumber(shaped_block_); old.isValid())
+        old.layout()->setCacheEnabled(false);
+    if (wanted >= 0)
+        current.layout()->setCacheEnabled(true);
+    shaped_block_ = wanted;
 }
 
 void AddressBox::wrap_anywhere_from(qsizetype line_length) {
@@ -115,11 +177,13 @@ void AddressBox::push_text(const std::string& text) {
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     wrap_anywhere_from(longest_line(shown));
     pushing_ = true;
+    shaped_block_ = -1; // the document's blocks are made anew
     setPlainText(shown); // also marks the document unmodified
     pushing_ = false;
     rebuild_shown(shown);
     if (!shown_valid_)
         rebuild_shown(document()->toRawText());
+    keep_pushed_bytes();
 }
 
 const std::string& AddressBox::gathered_text() {
@@ -128,7 +192,81 @@ const std::string& AddressBox::gathered_text() {
         return pushed_;
     if (!shown_valid_)
         rebuild_shown(document()->toRawText());
-    return shown_;
+    if (kept_.empty())
+        return shown_;
+    if (!gathered_valid_) {
+        gathered_.clear();
+        gathered_.reserve(shown_.size() + shown_.size() / 8);
+        std::size_t at = 0;
+        for (const Kept& k : kept_) {
+            gathered_.append(shown_, at, k.byte - at);
+            gathered_.append(pushed_, k.pushed, k.length);
+            at = k.byte + k.shown;
+        }
+        gathered_.append(shown_, at);
+        gathered_valid_ = true;
+    }
+    return gathered_;
+}
+
+// Walks the pushed bytes beside what the box shows for them. Where they agree nothing is
+// kept; a break is one line feed shown; bytes that are not UTF-8 show as Qt's conversion
+// gives them; a character nothing shows for (a leading byte-order mark) is kept at its place.
+// A text the walk cannot follow to the end keeps nothing: an edit then gives what is shown.
+void AddressBox::keep_pushed_bytes() {
+    kept_.clear();
+    gathered_valid_ = false;
+    if (!shown_valid_)
+        return;
+    const std::string_view from = pushed_;
+    const std::string_view shown = shown_;
+    std::size_t i = 0, j = 0;
+    auto keep = [&](std::size_t length, std::size_t shown_length, bool odd = false) {
+        kept_.push_back({j, shown_length, i, length, odd});
+        i += length;
+        j += shown_length;
+    };
+    while (i < from.size()) {
+        const auto c = static_cast<unsigned char>(from[i]);
+        if (c < 0x80 && c != '\r' && j < shown.size() && shown[j] == from[i]) {
+            ++i, ++j;
+            continue;
+        }
+        if (const std::size_t n = utf8_char_length(from, i); n > 0) {
+            if (is_break(from, i, n) && j < shown.size() && shown[j] == '\n') {
+                const std::size_t length = from.substr(i, 2) == "\r\n" ? 2 : n;
+                keep(length, 1);
+            } else if (!is_break(from, i, n) && shown.substr(j, n) == from.substr(i, n)) {
+                i += n, j += n;
+            } else {
+                keep(n, 0);
+            }
+            continue;
+        }
+        std::size_t end = i;
+        while (end < from.size() && utf8_char_length(from, end) == 0)
+            ++end;
+        const std::string run_shown = shown_form(from.substr(i, end - i));
+        if (shown.substr(j, run_shown.size()) != run_shown)
+            break;
+        // Kept piece by piece where the pieces show alone as the run shows, so an edit
+        // within the run leaves the pieces it did not touch.
+        std::vector<std::size_t> piece_shown;
+        std::size_t total = 0;
+        for (std::size_t k = i; k < end; k += odd_piece_length(from, k)) {
+            const std::size_t piece = odd_piece_length(from, k);
+            piece_shown.push_back(shown_form(from.substr(k, piece)).size());
+            total += piece_shown.back();
+        }
+        if (total != run_shown.size()) {
+            keep(end - i, run_shown.size(), true);
+            continue;
+        }
+        for (const std::size_t piece : piece_shown)
+            keep(odd_piece_length(from, i), piece, true);
+    }
+    if (i != from.size() || j != shown.size())
+        kept_.clear();
 }
 
 // `text` is the document's text, or the text it was just set to: the conversion turns
@@ -140,6 +278,8 @@ void AddressBox::rebuild_shown(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     const auto size = static_cast<std::size_t>(bytes.size());
     shown_ = std::string();
+    kept_.clear();
+    gathered_valid_ = false;
     shown_.reserve(size + size / 8 + 4096);
     shown_.append(bytes.constData(), size);
     breaks_to_line_feeds(shown_);
@@ -221,6 +361,7 @@ void AddressBox::follow_change(int position, int removed, int added) {
         bytes = span.selectedText().toStdString();
         breaks_to_line_feeds(bytes);
     }
+    follow_kept(begin, end, bytes);
     shown_.replace(begin, end - begin, bytes);
     shown_length_ = length;
 
@@ -235,6 +376,51 @@ void AddressBox::follow_change(int position, int removed, int added) {
     }
     const auto kept = marks_.erase(after_start, after_span);
     mark(static_cast<std::size_t>(kept - marks_.begin()) - 1);
+}
+
+// Qt may report a span wider than what changed (a whole selection typed over with the same
+// text, the halves of a pair taken in above), so only the bytes that differ count as edited.
+void AddressBox::follow_kept(std::size_t begin, std::size_t end, const std::string& bytes) {
+    gathered_valid_ = false;
+    if (kept_.empty())
+        return;
+    const std::string_view before = std::string_view(shown_).substr(begin, end - begin);
+    const std::string_view after = bytes;
+    std::size_t same_start = 0;
+    while (same_start < before.size() && same_start < after.size() &&
+           before[same_start] == after[same_start])
+        ++same_start;
+    std::size_t same_end = 0;
+    while (same_end < before.size() - same_start && same_end < after.size() - same_start &&
+           before[before.size() - 1 - same_end] == after[after.size() - 1 - same_end])
+        ++same_end;
+    // Whole characters only: a character that changed counts as edited from its first byte.
+    const auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    while (same_start > 0 && same_start < before.size() && continuation(before[same_start]))
+        --same_start;
+    while (same_end > 0 && continuation(before[before.size() - same_end]))
+        --same_end;
+    const std::size_t from = begin + same_start;
+    const std::size_t to = end - same_end;
+    // Kept bytes wholly before the edit stay; a place kept for a character nothing shows
+    // for stays before what is typed there. Those wholly after it move with the text. Bytes
+    // that are not UTF-8 go as well when the edit only touches them: beside new neighbours
+    // they could read as a character the box never showed.
+    const auto edited = [from, to](const Kept& k) {
+        return k.odd ? k.byte <= to && k.byte + k.shown >= from
+                     : k.byte < to && k.byte + k.shown > from;
+    };
+    const auto moved = std::find_if(kept_.begin(), kept_.end(),
+                                    [from](const Kept& k) { return k.byte + k.shown >= from; });
+    auto out = moved;
+    for (auto k = moved; k != kept_.end(); ++k) {
+        if (edited(*k))
+            continue;
+        if (k->byte >= to && !(k->shown == 0 && k->byte == from))
+            k->byte = k->byte - before.size() + after.size();
+        *out++ = *k;
+    }
+    kept_.erase(out, kept_.end());
 }
 
 // A paste or drop of a long line switches the wrapping before the text is laid out.
@@ -280,11 +466,13 @@ void AddressBox::resizeEvent(QResizeEvent* event) {
 
 void AddressBox::focusInEvent(QFocusEvent* event) {
     QPlainTextEdit::focusInEvent(event);
+    keep_cursor_block_shaped();
     viewport()->update();
 }
 
 void AddressBox::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
+    keep_cursor_block_shaped();
     viewport()->update();
 }
 

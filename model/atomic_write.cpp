@@ -39,6 +39,35 @@ std::string failure(int err, const fs::path& p) {
     return std::generic_category().message(err) + ": " + path_text(p);
 }
 
+// A pipe, a device or a socket: the system has no message that says so.
+std::string not_regular(const fs::path& p) {
+    return "Not a regular file: " + path_text(p);
+}
+
+std::string too_large(const fs::path& p) {
+    return "File larger than " + std::to_string(MAX_FILE_BYTES / (1024 * 1024)) +
+           " MB, kept as it is: " + path_text(p);
+}
+
+// Whether the path names something that is not a regular file, without opening it: opening
+// a device can have effects of its own. A path that cannot be looked at is left to open().
+bool names_other_than_file(const fs::path& p) {
+    std::error_code ec;
+    const auto st = fs::status(p, ec);
+    return !ec && fs::exists(st) && !fs::is_regular_file(st);
+}
+
+// What a load or a save needs to know of an open file.
+struct FileInfo {
+    bool regular = false;
+    std::uint64_t size = 0;
+    int mode = 0;
+#ifndef _WIN32
+    uid_t uid = 0;
+    gid_t gid = 0;
+#endif
+};
+
 #ifdef _WIN32
 int open_file(const fs::path& p, int flags, int mode) {
     return ::_wopen(p.c_str(), flags | _O_BINARY, mode);
@@ -57,6 +86,15 @@ long read_file(int fd, char* data, std::size_t n) {
 }
 unsigned long process_id() {
     return static_cast<unsigned long>(::_getpid());
+}
+bool file_info(int fd, FileInfo& info) {
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0)
+        return false;
+    info.regular = (st.st_mode & _S_IFMT) == _S_IFREG;
+    info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    info.mode = static_cast<int>(st.st_mode & 07777);
+    return true;
 }
 bool process_gone(unsigned long pid) {
     HANDLE h = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
@@ -89,11 +127,23 @@ long read_file(int fd, char* data, std::size_t n) {
 unsigned long process_id() {
     return static_cast<unsigned long>(::getpid());
 }
+bool file_info(int fd, FileInfo& info) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    info.regular = S_ISREG(st.st_mode);
+    info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    info.mode = static_cast<int>(st.st_mode & 07777);
+    info.uid = st.st_uid;
+    info.gid = st.st_gid;
+    return true;
+}
 bool process_gone(unsigned long pid) {
     const auto p = static_cast<pid_t>(pid);
     return p <= 0 || static_cast<unsigned long>(p) != pid || (::kill(p, 0) != 0 && errno == ESRCH);
 }
-constexpr int READ_ONLY = O_RDONLY | O_NOCTTY;
+// Not blocking: opening a pipe for reading would wait for a writer.
+constexpr int READ_ONLY = O_RDONLY | O_NOCTTY | O_NONBLOCK;
 constexpr int PROBE_WRITE = O_WRONLY | O_NOCTTY | O_NONBLOCK;
 constexpr int MAKE_NEW = O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY;
 #endif
@@ -171,29 +221,44 @@ struct Former {
 };
 
 // Replacing is allowed only where writing the file itself would be: a read-only, an
-// unreadable or another user's private file stays as it is.
+// unreadable or another user's private file stays as it is, and so does anything that is not
+// a settings file (a folder, a pipe, a device, a file too large to be read).
 std::optional<Former> former_file(const fs::path& target, const fs::path& file,
                                   std::string& error) {
     std::error_code ec;
     Former former;
-    if (!fs::exists(fs::symlink_status(target, ec)))
+    const auto st = fs::symlink_status(target, ec);
+    if (!fs::exists(st))
         return former;
+    if (fs::is_directory(st)) {
+        error = failure(EISDIR, file);
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(st)) {
+        error = not_regular(file);
+        return std::nullopt;
+    }
     const int probe = open_file(target, PROBE_WRITE, 0);
     if (probe < 0) {
         error = failure(errno, file);
         return std::nullopt;
     }
-    struct stat st {};
-    const bool known = ::fstat(probe, &st) == 0;
+    FileInfo info;
+    const bool known = file_info(probe, info);
+    const int err = errno;
     close_file(probe);
-    if (!known) {
-        error = failure(errno, file);
+    if (!known)
+        error = failure(err, file);
+    else if (!info.regular)
+        error = not_regular(file);
+    else if (info.size > MAX_FILE_BYTES)
+        error = too_large(file);
+    if (!error.empty())
         return std::nullopt;
-    }
-    former.mode = static_cast<int>(st.st_mode & 07777);
+    former.mode = info.mode;
 #ifndef _WIN32
-    former.uid = st.st_uid;
-    former.gid = st.st_gid;
+    former.uid = info.uid;
+    former.gid = info.gid;
 #endif
     return former;
 }
@@ -203,13 +268,11 @@ std::string temp_stem(const fs::path& target) {
     return path_text(target.filename()) + ".tmp";
 }
 
-// NAME.tmpPID-N beside the file: new within this process, and its PID tells a later sweep
-// whether the save that made it can still be running.
-fs::path temp_name(const fs::path& target, const std::string& stem) {
-    static unsigned counter = 0;
-    return target.parent_path() /
-           fs::u8path(stem + std::to_string(process_id()) + "-" + std::to_string(counter++));
-}
+// Temporary names are numbered on through the whole run; a number is never tried twice.
+unsigned temp_counter = 0;
+// A name taken by someone else is passed over; a folder where this many are taken in a row
+// is not one a save should fill further.
+constexpr unsigned TEMP_TRIES = 100;
 
 // A new file gets the usual permissions; a replaced one starts private and then takes the
 // former file's. -1 with errno set when it cannot be made.
@@ -253,9 +316,11 @@ std::optional<std::string> write_all(int fd, std::string_view text, std::size_t 
 }
 
 // On the disk before the rename, so a crash cannot leave the new name on empty content.
-std::optional<std::string> sync_to_disk(int fd, const fs::path& file) {
+std::optional<std::string> sync_to_disk(int fd, const fs::path& file, int fault) {
     if (sync_file(fd) != 0)
         return failure(errno, file);
+    if (fault != 0)
+        return failure(fault, file);
     return std::nullopt;
 }
 
@@ -270,13 +335,32 @@ std::optional<std::string> rename_over(const fs::path& tmp, const fs::path& targ
 
 } // namespace
 
+// NAME.tmpPID-N beside the file: its PID tells a later sweep whether the save that made it
+// can still be running.
+fs::path temp_path(const fs::path& target, unsigned number) {
+    return target.parent_path() / fs::u8path(temp_stem(target) + std::to_string(process_id()) +
+                                              "-" + std::to_string(number));
+}
+
+unsigned next_temp_number() {
+    return temp_counter;
+}
+
 // Plain reads rather than a file stream: a stream sets up the C++ locale, which costs
 // start-up time and memory for nothing here.
-std::optional<std::string> read_whole_file(const fs::path& file) {
+std::optional<std::string> read_whole_file(const fs::path& file, std::uint64_t max_bytes) {
+    if (names_other_than_file(file))
+        return std::nullopt;
     const int fd = open_file(file, READ_ONLY, 0);
     if (fd < 0)
         return std::nullopt;
+    FileInfo info;
+    if (!file_info(fd, info) || !info.regular || info.size > max_bytes) {
+        close_file(fd);
+        return std::nullopt;
+    }
     std::string text;
+    text.reserve(static_cast<std::size_t>(info.size) + 1);
     constexpr std::size_t CHUNK = 64 * 1024;
     bool ok = true;
     for (;;) {
@@ -292,6 +376,11 @@ std::optional<std::string> read_whole_file(const fs::path& file) {
             ok = got == 0;
             break;
         }
+        // A file that grows while it is read is held to the same ceiling.
+        if (text.size() > max_bytes) {
+            ok = false;
+            break;
+        }
     }
     close_file(fd);
     if (!ok)
@@ -300,7 +389,7 @@ std::optional<std::string> read_whole_file(const fs::path& file) {
 }
 
 std::optional<std::string> write_atomically(const fs::path& file, std::string_view text,
-                                            std::size_t fail_after) {
+                                            const SaveFaults& faults) {
     if (auto error = make_folder(file.parent_path()))
         return error;
     std::string why;
@@ -312,15 +401,21 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
         return why;
 
     const std::string stem = temp_stem(*target);
-    const fs::path tmp = temp_name(*target, stem);
-    const int fd = create_temp(tmp, *former);
+    fs::path tmp;
+    int fd = -1;
+    for (unsigned tries = 0; fd < 0 && tries < TEMP_TRIES; ++tries) {
+        tmp = temp_path(*target, temp_counter++);
+        fd = create_temp(tmp, *former);
+        if (fd < 0 && errno != EEXIST)
+            return failure(errno, file);
+    }
     if (fd < 0)
-        return failure(errno, file);
+        return failure(EEXIST, tmp);
     auto error = take_former_owner_and_mode(fd, *former, file);
     if (!error)
-        error = write_all(fd, text, fail_after, file);
+        error = write_all(fd, text, faults.fail_after, file);
     if (!error)
-        error = sync_to_disk(fd, file);
+        error = sync_to_disk(fd, file, faults.sync_error);
     if (close_file(fd) != 0 && !error)
         error = failure(errno, file);
     if (!error)

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "block.h"
@@ -59,6 +61,64 @@ std::size_t utf8_length(std::string_view s, bool surrogates, std::uint32_t& code
     code = c;
     return len;
 }
+
+// An object being read: a key given twice keeps its first place and takes the later value.
+// A large object finds its keys through a table of its members' places (open addressing, at
+// most half full), so reading it stays linear in its size.
+class ObjectMembers {
+  public:
+    explicit ObjectMembers(Json& object)
+        : list_(static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>())) {}
+
+    void put(std::string key, Json value) {
+        const std::size_t hash = std::hash<std::string_view>{}(key);
+        if (Json* found = find(key, hash)) {
+            *found = std::move(value);
+            return;
+        }
+        list_.emplace_back(std::move(key), std::move(value));
+        hashes_.push_back(hash);
+        if (list_.size() < INDEXED_FROM)
+            return;
+        if (2 * list_.size() > slots_.size()) {
+            slots_.assign(slots_.empty() ? 4 * INDEXED_FROM : 2 * slots_.size(), 0);
+            for (std::size_t at = 0; at < list_.size(); ++at)
+                place(at);
+        } else {
+            place(list_.size() - 1);
+        }
+    }
+
+  private:
+    static constexpr std::size_t INDEXED_FROM = 16;
+
+    Json* find(const std::string& key, std::size_t hash) {
+        auto same = [&](std::size_t at) { return hashes_[at] == hash && list_[at].first == key; };
+        if (slots_.empty()) {
+            for (std::size_t at = 0; at < list_.size(); ++at)
+                if (same(at))
+                    return &list_[at].second;
+            return nullptr;
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask)
+            if (same(slots_[s] - 1))
+                return &list_[slots_[s] - 1].second;
+        return nullptr;
+    }
+
+    void place(std::size_t at) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t s = hashes_[at] & mask;
+        while (slots_[s] != 0)
+            s = (s + 1) & mask;
+        slots_[s] = at + 1;
+    }
+
+    Json::object_t::Container& list_;
+    std::vector<std::size_t> hashes_; // by place in list_
+    std::vector<std::size_t> slots_;  // a place in list_ plus one; 0 is free
+};
 
 // RFC 8259 and nothing else, apart from the bare tokens NaN, Infinity and -Infinity that
 // older files may hold, read as null so each falls back alone. Integers keep every digit;
@@ -137,6 +197,7 @@ class Reader {
             return false;
         ++i_;
         out = Json::object();
+        ObjectMembers members(out);
         skip_blanks();
         if (at('}')) {
             ++i_;
@@ -154,8 +215,7 @@ class Reader {
             Json v;
             if (!value(v, depth))
                 return false;
-            // A key given twice keeps its first place and takes the later value.
-            out[key] = std::move(v);
+            members.put(std::move(key), std::move(v));
             skip_blanks();
             if (at('}')) {
                 ++i_;

@@ -36,13 +36,14 @@ std::optional<Number> number_of(const Json& v) {
 }
 
 // Merges one block of the file over a fresh factory block; a member of the wrong kind
-// keeps the factory value, further members follow in file order.
-Block merge_block(std::string_view label, const Json& loaded) {
+// keeps the factory value, further members follow in file order. The file's keys are
+// unique, so further members are appended without a search.
+Block merge_block(std::string_view label, Json& loaded) {
     Block b = default_block(label);
-    for (const auto& [key, v] : loaded.items()) {
+    for (auto& [key, v] : loaded.items()) {
         const std::size_t i = field_index(key);
         if (i == BLOCK_FIELDS.size()) {
-            b.extra[key] = v;
+            detail::append_member(b.extra, key, std::move(v));
         } else if (const BlockField& f = BLOCK_FIELDS[i]; is_number_field(f)) {
             if (auto n = number_of(v))
                 b.*f.number = *n;
@@ -61,13 +62,15 @@ Json number_json(const Number& n) {
     return detail::big_integer_json(std::get<BigInteger>(n).digits);
 }
 
+// A further member under a field's own name never comes from a file; the field wins.
 Json block_to_json(const Block& b) {
     Json o = Json::object();
     for (const BlockField& f : BLOCK_FIELDS)
-        o[std::string(f.key)] = is_number_field(f) ? number_json(b.*f.number) : Json(b.*f.text);
+        detail::append_member(o, std::string(f.key),
+                              is_number_field(f) ? number_json(b.*f.number) : Json(b.*f.text));
     for (const auto& [key, v] : b.extra.items())
-        if (!o.contains(key))
-            o[key] = v;
+        if (field_index(key) == BLOCK_FIELDS.size())
+            detail::append_member(o, key, v);
     return o;
 }
 
@@ -110,13 +113,14 @@ fs::path icon_path(const fs::path& home) {
 
 Settings parse_settings(std::string_view text) {
     Settings s = DEFAULTS();
-    const std::optional<Json> parsed = detail::parse_json(text);
+    std::optional<Json> parsed = detail::parse_json(text);
     if (!parsed || !parsed->is_object())
         return s;
-    const Json& loaded = *parsed;
+    Json& loaded = *parsed;
 
-    const Json* loaded_blocks = nullptr;
-    for (const auto& [key, v] : loaded.items()) {
+    // The reader keeps each key once, so further members are appended without a search.
+    Json* loaded_blocks = nullptr;
+    for (auto& [key, v] : loaded.items()) {
         if (key == "printer")
             s.printer = v.is_string() ? v.get<std::string>() : "";
         else if (key == "envelope")
@@ -126,7 +130,7 @@ Settings parse_settings(std::string_view text) {
         else if (key == "blocks")
             loaded_blocks = v.is_object() ? &v : nullptr;
         else
-            s.extra[key] = v;
+            detail::append_member(s.extra, key, std::move(v));
     }
     if (loaded_blocks) {
         for (auto& [label, b] : s.blocks) {
@@ -149,15 +153,15 @@ Settings load_settings(const fs::path& file) {
 
 std::string settings_to_text(const Settings& s) {
     Json o = Json::object();
-    o["printer"] = s.printer;
-    o["envelope"] = s.envelope;
+    detail::append_member(o, "printer", s.printer);
+    detail::append_member(o, "envelope", s.envelope);
     Json blocks = Json::object();
     for (const auto& [label, b] : s.blocks)
-        blocks[label] = block_to_json(b);
-    o["blocks"] = std::move(blocks);
+        detail::append_member(blocks, label, block_to_json(b));
+    detail::append_member(o, "blocks", std::move(blocks));
     for (const auto& [key, v] : s.extra.items())
-        if (!o.contains(key))
-            o[key] = v;
+        if (key != "printer" && key != "envelope" && key != "blocks")
+            detail::append_member(o, key, v);
     std::string out;
     detail::write_json(out, o, 0);
     return out;

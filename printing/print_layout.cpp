@@ -3,6 +3,7 @@
 // before it becomes an integer.
 #include "print_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,6 +45,13 @@ Failure size_failure(const AddressFields& a) {
 Failure position_failure(const AddressFields& a, std::string_view axis, const Number& v) {
     return {"The " + std::string(a.name) + " address's " + std::string(axis) + " position of " +
             number_text(v) + " inches lies outside what this printer can address."};
+}
+
+// The position fits; the last line's top, so many line heights further down, does not.
+Failure height_failure(const AddressFields& a, std::size_t lines) {
+    return {"The " + std::string(a.name) + " address's text of " + std::to_string(lines) +
+            " lines at " + number_text(a.size) +
+            " points is taller than what this printer can address."};
 }
 
 } // namespace
@@ -93,15 +101,18 @@ Result<AddressLayout> layout_address(const AddressFields& a, const std::string& 
     out.x_px = static_cast<std::int32_t>(x);
     out.y_px = static_cast<std::int32_t>(y);
 
+    // Every line's top must fit as well; the last line lies farthest from the first. Counting
+    // lines past 2^31 changes nothing but keeps the product within 64 bits.
+    const std::vector<std::string_view> lines = split_lines(a.text);
+    const auto further = static_cast<std::int64_t>(
+        std::min<std::size_t>(lines.size() - 1, std::numeric_limits<std::int32_t>::max()));
+    const std::int64_t last_top = y + further * std::int64_t{out.line_h};
+    if (!fits_int32(last_top))
+        return height_failure(a, lines.size());
     // Cut before converting: a line feed is never part of a longer UTF-8 sequence, so each
     // line converts as it would within the whole text.
-    for (std::string_view line : split_lines(a.text))
+    for (std::string_view line : lines)
         out.lines.push_back(utf8_to_utf16(line));
-    // Every line's top must fit as well; the last line lies farthest from the first.
-    const std::int64_t last_top =
-        y + static_cast<std::int64_t>(out.lines.size() - 1) * std::int64_t{out.line_h};
-    if (!fits_int32(last_top))
-        return position_failure(a, "Y", a.y);
     for (const auto& line : out.lines)
         if (line.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             return Failure{"A line of the " + std::string(a.name) +

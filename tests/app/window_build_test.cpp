@@ -279,6 +279,27 @@ class WindowBuildTest : public WindowTestBase {
             box->hidePopup();
         }
     }
+
+    // An entry as wide as N characters shows N digits whole: the text does not scroll, so
+    // its first digit is not cut off while the cursor stands after the last.
+    void anEntryShowsAsManyDigitsAsItIsWide_data() {
+        QTest::addColumn<int>("chars");
+        QTest::newRow("5") << 5;
+        QTest::newRow("6") << 6;
+    }
+
+    void anEntryShowsAsManyDigitsAsItIsWide() {
+        QFETCH(int, chars);
+        QVERIFY(open());
+        auto* entry = child<QLineEdit>("to_y");
+        set_width_chars(entry, chars);
+        entry->clearFocus();
+        entry->setText(QString(chars, u'0'));
+        entry->setCursorPosition(chars);
+        const QImage at_end = entry->grab().toImage();
+        entry->setCursorPosition(0);
+        QCOMPARE(entry->grab().toImage(), at_end);
+    }
 };
 
 QTEST_MAIN(WindowBuildTest)

@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <sstream>
 
 #include <random>
@@ -15,7 +18,10 @@
 #ifdef _WIN32
 #include <share.h>
 #else
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -311,6 +317,64 @@ TEST_F(SettingsDisk, ALinkThatLoopsOrDanglesFailsAndStays) {
     }
 }
 
+// Only a regular file is read or replaced. A pipe would block the reader until a writer
+// came, a device could be read for ever.
+TEST_F(SettingsDisk, APipeADeviceASocketOrAFolderIsNeitherReadNorReplaced) {
+    const fs::path file = settings_file(home);
+    fs::create_directories(settings_dir(home));
+    const fs::path fifo = home / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path socket_path = home / "sock";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket_path.native().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    fs::create_directories(home / "folder");
+
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        const char* message;
+    };
+    const std::string not_regular = "Not a regular file: " + utf8(file);
+    const std::string folder = "Is a directory: " + utf8(file);
+    const Row rows[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, not_regular.c_str()},
+        {"a link to a pipe", [&] { fs::create_symlink(fifo, file); }, not_regular.c_str()},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); },
+         not_regular.c_str()},
+        {"a link to a socket", [&] { fs::create_symlink(socket_path, file); },
+         not_regular.c_str()},
+        {"a link to a folder", [&] { fs::create_symlink(home / "folder", file); },
+         folder.c_str()},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove(file);
+        r.make();
+        const auto kind = fs::symlink_status(file).type();
+        // The load runs aside, so a reader that blocks fails the test instead of hanging it.
+        auto loaded = std::async(std::launch::async, [&] { return load_settings(file); });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load blocked";
+            const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_EQ(loaded.get(), DEFAULTS());
+
+        auto error = save_settings_file(file, edited());
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, r.message);
+        EXPECT_EQ(fs::symlink_status(file).type(), kind);
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+    }
+    ::close(sock);
+}
+
 #endif // !_WIN32
 
 TEST_F(SettingsDisk, FolderPathTakenByAFileFailsWithTheSystemMessage) {
@@ -333,13 +397,90 @@ TEST_F(SettingsDisk, AFailureMidWriteLeavesTheFormerFileWhole) {
     const fs::path file = settings_file(home);
     ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
     const std::string before = read(file);
-    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, before.size() / 2}) {
-        auto error = detail::write_atomically(file, settings_to_text(edited()), cut);
-        ASSERT_TRUE(error.has_value());
-        EXPECT_NE(error->find("No space left on device"), std::string::npos) << *error;
+    struct Row {
+        detail::SaveFaults faults;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{.fail_after = 0}, "No space left on device"},
+        {{.fail_after = 1}, "No space left on device"},
+        {{.fail_after = before.size() / 2}, "No space left on device"},
+        {{.sync_error = EIO}, "Input/output error"},
+    };
+    for (const Row& r : rows) {
+        auto error = detail::write_atomically(file, settings_to_text(edited()), r.faults);
+        ASSERT_TRUE(error.has_value()) << r.message;
+        EXPECT_EQ(*error, std::string(r.message) + ": " + utf8(file));
         EXPECT_EQ(read(file), before);
         EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
     }
+}
+
+// Temporary names another program holds are passed over; only a folder where every name
+// tried is taken fails, and then the message names the temporary file, not settings.json.
+TEST_F(SettingsDisk, TakenTemporaryNamesArePassedOver) {
+    const fs::path file = settings_file(home);
+    ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
+    const std::string before = read(file);
+    struct Row {
+        unsigned taken;
+        bool saves;
+    };
+    for (const Row r : {Row{1, true}, Row{5, true}, Row{100, false}}) {
+        SCOPED_TRACE(r.taken);
+        const unsigned first = detail::next_temp_number();
+        std::vector<fs::path> taken;
+        for (unsigned n = first; n < first + r.taken; ++n) {
+            taken.push_back(detail::temp_path(file, n));
+            write(taken.back(), "another program's");
+        }
+        auto error = save_settings_file(file, edited());
+        if (r.saves) {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(load_settings(file), edited());
+        } else {
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(*error, "File exists: " + utf8(taken.back()));
+            EXPECT_EQ(read(file), before);
+        }
+        for (const fs::path& p : taken) {
+            EXPECT_EQ(read(p), "another program's");
+            fs::remove(p);
+        }
+        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+        ASSERT_EQ(save_settings_file(file, DEFAULTS()), std::nullopt);
+    }
+}
+
+// A file beyond the ceiling is never read into memory, and a save leaves it as it is.
+TEST_F(SettingsDisk, AFileBeyondTheCeilingIsNotReadNorReplaced) {
+    const fs::path file = settings_file(home);
+    const std::string text = R"J({"printer": "P"})J";
+    write(file, text);
+    struct Row {
+        std::uint64_t limit;
+        bool read;
+    };
+    for (const Row r : {Row{text.size() + 1, true}, Row{text.size(), true},
+                        Row{text.size() - 1, false}, Row{0, false}}) {
+        EXPECT_EQ(detail::read_whole_file(file, r.limit),
+                  r.read ? std::optional<std::string>(text) : std::nullopt)
+            << r.limit;
+    }
+
+    // Sparse, so it takes no room on the disk.
+    fs::resize_file(file, detail::MAX_FILE_BYTES + 1);
+    EXPECT_EQ(detail::read_whole_file(file), std::nullopt);
+    EXPECT_EQ(load_settings(file), DEFAULTS());
+    auto error = save_settings_file(file, edited());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "File larger than 256 MB, kept as it is: " + utf8(file));
+    EXPECT_EQ(fs::file_size(file), detail::MAX_FILE_BYTES + 1);
+    EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+
+    fs::resize_file(file, detail::MAX_FILE_BYTES);
+    EXPECT_EQ(save_settings_file(file, edited()), std::nullopt);
+    EXPECT_EQ(load_settings(file), edited());
 }
 
 // A save the system refuses keeps the former file and reports the system's reason. On Linux

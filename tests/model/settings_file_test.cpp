@@ -153,6 +153,7 @@ TEST(SettingsLoad, OnlyJsonIsAccepted) {
         R"J("\u12g4")J",
         R"J("\)J",
         "\"tab\there\"",
+        "\"unit\x1fseparator\"",
         "\"a",
         "\"\xc3\"",
         "\"\xed\xa0\x80\"",
@@ -171,7 +172,8 @@ TEST(SettingsLoad, OnlyJsonIsAccepted) {
     // Their neighbours that are JSON load.
     const char* good_values[] = {
         "1e400",  "-0", "0e0",     "1E+2", "0.5e-3",    "-1.25",       "[]",
-        "[1, 2]", "{}", "\"\\/\"", "NaN",  "-Infinity", "\"\\u00E9\"", " \t\r\n1 \t\r\n"};
+        "[1, 2]", "{}", "\"\\/\"", "NaN",  "-Infinity", "\"\\u00E9\"", " \t\r\n1 \t\r\n",
+        "\"\\u001f\"", "\" \x7f\""};
     for (const char* v : good_values) {
         const std::string text = std::string(R"J({"printer": "P", "x": )J") + v + "}";
         EXPECT_EQ(parse_settings(text).printer, "P") << text;
@@ -235,6 +237,23 @@ TEST(SettingsLoad, OrderDuplicatesUnknownLabelsAndFurtherMembers) {
     EXPECT_EQ(settings_to_text(parse_settings(saved)), saved);
 }
 
+// Past a few members the reader finds keys by a hash; order and the later value still hold.
+TEST(SettingsLoad, ALargeObjectKeepsOrderAndLaterValues) {
+    std::string members;
+    for (int i = 0; i < 40; ++i)
+        members += ", \"m" + std::to_string(i) + "\": " + std::to_string(i);
+    const Settings s = parse_settings(R"J({"printer": "P")J" + members +
+                                      R"J(, "m3": "again", "printer": "Q", "m39": [], "m40": 40})J");
+    EXPECT_EQ(s.printer, "Q");
+    ASSERT_EQ(s.extra.size(), 41u);
+    int i = 0;
+    for (const auto& [key, v] : s.extra.items()) {
+        EXPECT_EQ(key, "m" + std::to_string(i));
+        EXPECT_EQ(v, i == 3 ? Json("again") : i == 39 ? Json::array() : Json(i));
+        ++i;
+    }
+}
+
 TEST(SettingsLoad, NonAsciiTextReadBack) {
     Settings s = parse_settings(
         R"J({"blocks": {"#10 (9.5 x 4.125)": {"to_text": "Caf\u00e9\nl\u2019\u00c9glise \ud83d\ude00"}}})J");
@@ -286,7 +305,7 @@ TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
 }
 
 TEST(SettingsLoad, NumbersBeyondTheDoubleRangeFallBackAlone) {
-    Settings s = parse_settings(R"J({"printer": "P", "huge": [1e400, -1E+999, 1e-400, 0.0e500],
+    Settings s = parse_settings(R"J({"printer": "P", "huge": [1e400, -1E+999, 1e-400, 0.0e500, -1e-400],
         "blocks": {"#10 (9.5 x 4.125)": {"from_x": 1e400, "from_y": 1e-400, "to_x": 0.5,
                                          "to_size": )J" +
                                 std::string(400, '9') + R"J(}}})J");
@@ -296,7 +315,10 @@ TEST(SettingsLoad, NumbersBeyondTheDoubleRangeFallBackAlone) {
     EXPECT_EQ(s.block(L10)->to_x, Number{0.5});
     // An integer has no double range to leave: it keeps its digits.
     EXPECT_EQ(s.block(L10)->to_size, Number{BigInteger{std::string(400, '9')}});
-    EXPECT_EQ(s.extra["huge"], Json::parse("[null, null, 0.0, 0.0]"));
+    EXPECT_EQ(s.extra["huge"], Json::parse("[null, null, 0.0, 0.0, -0.0]"));
+    // Below the range the sign stays, which JSON's own comparison would not notice.
+    EXPECT_FALSE(std::signbit(s.extra["huge"][2].get<double>()));
+    EXPECT_TRUE(std::signbit(s.extra["huge"][4].get<double>()));
     EXPECT_NE(settings_to_text(s).find("\"to_size\": " + std::string(400, '9') + ","),
               std::string::npos);
 }

@@ -32,6 +32,7 @@ struct PrintJobTest : testing::Test {
 
 struct FactoryPrint {
     const Envelope* env;
+    DeviceValues device;
     std::int32_t from_height, to_height;
     std::int32_t from_x, to_x;
     std::vector<std::int32_t> from_tops, to_tops;
@@ -39,12 +40,15 @@ struct FactoryPrint {
 
 TEST_F(PrintJobTest, FactoryBlockDrawsEachLineInItsFontAndPlace) {
     const FactoryPrint cases[] = {
-        {&ENV10, -83, -100, 50, 2240, {75, 179, 283}, {1005, 1130, 1255}},
-        {&ENV_PERSONAL, -75, -91, 20, 1340, {45, 138, 231}, {825, 939, 1053}},
+        {&ENV10, {600, 600, 100, 75}, -83, -100, 50, 2240, {75, 179, 283}, {1005, 1130, 1255}},
+        {&ENV_PERSONAL, {600, 600, 100, 75}, -75, -91, 20, 1340, {45, 138, 231},
+         {825, 939, 1053}},
+        // Across and down at their own resolutions: sizes and Y follow the one down.
+        {&ENV10, {600, 300, 100, 75}, -41, -50, 50, 2240, {0, 52, 104}, {465, 527, 589}},
     };
     for (const auto& c : cases) {
         FakePrintApi fresh;
-        fresh.add_printer("Office");
+        fresh.add_printer("Office").device = c.device;
         const Block block = default_block(c.env->label);
         ASSERT_EQ(print_job(fresh, block, *c.env, "Office"), std::nullopt);
 
@@ -254,6 +258,15 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          0,
          "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
          "code 400 (4.12 x 9.58 in) instead."},
+        {"letter for the user size, the user extent left as it was",
+         &ENV_PERSONAL,
+         {1},
+         {letter},
+         1,
+         0,
+         0,
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it chose paper "
+         "code 1 (8.5 x 11 in) instead."},
         {"a code it does not list",
          &ENV10,
          {20},

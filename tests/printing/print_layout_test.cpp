@@ -54,6 +54,7 @@ TEST(Utf16, ConvertsBothWaysAndReplacesMalformedInput) {
 }
 
 struct LayoutCase {
+    DeviceValues dev;
     Number size;
     Number x;
     Number y;
@@ -65,17 +66,23 @@ struct LayoutCase {
 
 TEST(LayoutAddress, ArithmeticTruncatesTowardZeroInTheWrittenOrder) {
     const DeviceValues dev{600, 600, 100, 75};
+    // Sizes and Y follow the resolution down the page, X the one across.
+    const DeviceValues wide{600, 300, 100, 75};
+    const DeviceValues tall{300, 600, 100, 75};
     const LayoutCase cases[] = {
-        {std::int64_t{10}, 0.25, 0.25, -83, 50, 75, 104},
-        {std::int64_t{12}, 3.9, 1.8, -100, 2240, 1005, 125},
-        {10.9, 0.57, 0.57, -83, 241, 266, 104}, // pt is 10; 0.57 * 600 is 341.99999999999994
-        {std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, 0, -100, -75, 0},
-        {std::int64_t{-10}, -0.5, 1.0, 83, -400, 525, -104},
-        {-10.7, 1.0, 1.0, 83, 500, 525, -104},
+        {dev, std::int64_t{10}, 0.25, 0.25, -83, 50, 75, 104},
+        {dev, std::int64_t{12}, 3.9, 1.8, -100, 2240, 1005, 125},
+        {dev, 10.9, 0.57, 0.57, -83, 241, 266, 104}, // pt is 10; 0.57 * 600 is 341.99999999999994
+        {dev, std::int64_t{0}, std::int64_t{0}, std::int64_t{0}, 0, -100, -75, 0},
+        {dev, std::int64_t{-10}, -0.5, 1.0, 83, -400, 525, -104},
+        {dev, -10.7, 1.0, 1.0, 83, 500, 525, -104},
+        {wide, std::int64_t{10}, 0.25, 0.25, -41, 50, 0, 52},
+        {wide, std::int64_t{12}, 3.9, 1.8, -50, 2240, 465, 62},
+        {tall, std::int64_t{10}, 0.25, 0.25, -83, -25, 75, 104},
     };
     for (const auto& c : cases) {
         const std::string text = "a\nb";
-        auto out = layout_address({"From", text, c.size, c.x, c.y}, "Arial", dev);
+        auto out = layout_address({"From", text, c.size, c.x, c.y}, "Arial", c.dev);
         ASSERT_TRUE(out) << number_text(c.size);
         EXPECT_EQ(out->font.height, c.height) << number_text(c.size);
         EXPECT_EQ(out->font.weight, 400);
@@ -103,24 +110,34 @@ TEST(LayoutAddress, ValuesThatDoNotFitThirtyTwoBitsFailNamingTheAddress) {
     struct Case {
         Number size, x, y;
         std::string text;
+        std::string says; // the cause the message names
     };
+    const std::string size = "size of ";
+    const std::string x = "X position of ";
+    const std::string y = "Y position of ";
+    std::string million_lines;
+    for (int i = 0; i < 1'000'000; ++i)
+        million_lines += "a\n";
     const Case cases[] = {
-        {nan, 1.0, 1.0, "a"},
-        {inf, 1.0, 1.0, "a"},
-        {1e300, 1.0, 1.0, "a"},
-        {std::numeric_limits<std::int64_t>::max(), 1.0, 1.0, "a"},
-        {std::int64_t{240000000}, 1.0, 1.0, "a"}, // height fits, 1.25 line height does not
-        {std::int64_t{10}, nan, 1.0, "a"},
-        {std::int64_t{10}, 1.0, -inf, "a"},
-        {std::int64_t{10}, 1e300, 1.0, "a"},
-        {std::int64_t{10}, 3579140.0, 1.0, "a"},             // 2147484000 px
-        {std::int64_t{10}, -3579138.0, 1.0, "a"},            // fits, minus offset 1000 does not
-        {std::int64_t{10}, 1.0, 3579139.0, "a\nb\nc\nd\ne"}, // last line's top past the limit
+        {nan, 1.0, 1.0, "a", size},
+        {inf, 1.0, 1.0, "a", size},
+        {1e300, 1.0, 1.0, "a", size},
+        {std::numeric_limits<std::int64_t>::max(), 1.0, 1.0, "a", size},
+        {std::int64_t{240000000}, 1.0, 1.0, "a", size}, // height fits, 1.25 line height does not
+        {std::int64_t{10}, nan, 1.0, "a", x},
+        {std::int64_t{10}, 1.0, -inf, "a", y},
+        {std::int64_t{10}, 1e300, 1.0, "a", x},
+        {std::int64_t{10}, 3579140.0, 1.0, "a", x},  // 2147484000 px
+        {std::int64_t{10}, -3579138.0, 1.0, "a", x}, // minus offset 1000 does not
+        // The first line's top fits; the last one's lies past the limit: the text is too tall.
+        {std::int64_t{10}, 1.0, 3579139.0, "a\nb\nc\nd\ne", "text of 5 lines at 10 points"},
+        {std::int64_t{1000}, 1.0, 2.0, million_lines, "text of 1000001 lines at 1000 points"},
     };
     for (const auto& c : cases) {
         auto out = layout_address({"To", c.text, c.size, c.x, c.y}, "Arial", dev);
         ASSERT_FALSE(out) << number_text(c.size) << " " << number_text(c.x);
-        EXPECT_NE(out.failure().text.find("To address"), std::string::npos) << out.failure().text;
+        EXPECT_NE(out.failure().text.find("To address's " + c.says), std::string::npos)
+            << out.failure().text;
     }
 }
 
