@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "accessible.h"
 #include "qt_text.h"
 
 namespace posquill {
@@ -48,6 +49,8 @@ class TextVar {
             // A read-only box can only show one of its own items.
             if (const int i = box_->findText(text, Qt::MatchExactly); i >= 0)
                 box_->setCurrentIndex(i);
+        } else if (auto* status = qobject_cast<StatusLine*>(label_)) {
+            status->show_text(text);
         } else if (label_) {
             label_->setText(text);
         }
