@@ -3,6 +3,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
 
 namespace posquill {
 
@@ -34,18 +36,12 @@ QAccessibleInterface* role_factory(const QString& key, QObject* object) {
 
 } // namespace
 
-void StatusLine::show_text(const QString& shown) {
-    if (shown == text())
-        return;
-    setText(shown);
-    if (accessibleName().isEmpty()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
-}
-
 void name_control(QWidget* control, QLabel* label, const QString& name) {
     control->setAccessibleName(name);
+    // While typing in an editable box the focus is on its text field, which a screen
+    // reader then names.
+    if (auto* box = qobject_cast<QComboBox*>(control); box && box->lineEdit())
+        box->lineEdit()->setAccessibleName(name);
     if (label)
         label->setBuddy(control);
 }

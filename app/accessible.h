@@ -6,14 +6,12 @@
 
 namespace posquill {
 
-// The status line: a label a screen reader knows as the window's status bar (screen
-// readers read it on their "read status bar" command) and is told of each change.
+// The status line: a label a screen reader knows as the window's status bar, which it reads
+// on its "read status bar" command; a label tells it of each change of its text itself.
 class StatusLine : public QLabel {
     Q_OBJECT
   public:
     explicit StatusLine(QWidget* parent) : QLabel(parent) {}
-    // Shows `text` and tells a screen reader when it differs from what was shown.
-    void show_text(const QString& text);
 };
 
 // The name a screen reader says for a control; the label a sighted user reads beside it

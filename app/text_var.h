@@ -10,7 +10,6 @@
 
 #include <string>
 
-#include "accessible.h"
 #include "qt_text.h"
 
 namespace posquill {
@@ -49,8 +48,6 @@ class TextVar {
             // A read-only box can only show one of its own items.
             if (const int i = box_->findText(text, Qt::MatchExactly); i >= 0)
                 box_->setCurrentIndex(i);
-        } else if (auto* status = qobject_cast<StatusLine*>(label_)) {
-            status->show_text(text);
         } else if (label_) {
             label_->setText(text);
         }
