@@ -11,7 +11,9 @@
 namespace posquill {
 
 // A decimal number: optional blanks, optional sign, digits with at most one point, an
-// optional exponent, optional blanks. Only ASCII digits count. Words such as inf or nan and
+// optional exponent, optional blanks. A decimal comma counts as the point where the text
+// holds no point and the comma cannot be a thousands separator ("1,5" is 1.5; "1,500" and
+// "1.5,0" do not parse). Only ASCII digits count. Words such as inf or nan and
 // numbers beyond the double range give nothing, so the block never holds a non-finite
 // value; a number too small for a double gives zero, as the nearest value.
 std::optional<double> parse_number(std::string_view text);
@@ -35,6 +37,10 @@ void reserve_room(std::string& text, std::size_t size);
 Form push_form(const Block& block);
 // The same for the font and the six numbers only, the texts left empty.
 Form push_fields(const Block& block);
+
+// What the preview shows, in words for a screen reader: the envelope, each address's first
+// line and position, and how the addresses are moved.
+std::string preview_description(const Block& block, std::string_view envelope_label);
 
 // Gives every catalogue label a block (the factory one where it is missing), so the window
 // always finds the block of the size it shows.

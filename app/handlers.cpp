@@ -40,6 +40,7 @@ void MainWindow::draw_preview() {
     const QSize hint_before = sizeHint();
     const bool follows_content = isVisible() && size() == hint_before;
     canvas->draw(current_block(), envelope_of(env_var));
+    describe_preview();
     status_var.set(QStringLiteral("Drag an address on the preview to reposition it."));
     if (!follows_content)
         return;
@@ -67,6 +68,30 @@ void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
         return;
     }
     gather_block();
+    describe_preview();
+}
+
+void MainWindow::describe_preview() {
+    const QString text =
+        qstr(preview_description(current_block(), envelope_of(env_var).label));
+    if (canvas->accessibleDescription() != text)
+        canvas->setAccessibleDescription(text);
+}
+
+void MainWindow::mark_unusable(QLineEdit* entry) {
+    const std::size_t i = field_index(std_text(entry->objectName()));
+    if (i >= BLOCK_FIELDS.size())
+        return;
+    const std::string text = std_text(entry->text());
+    const bool usable = BLOCK_FIELDS[i].kind == FieldKind::size ? parse_size(text).has_value()
+                                                                 : parse_number(text).has_value();
+    const QString note = usable ? QString()
+                                : QStringLiteral("not a number; the previous value is kept");
+    if (entry->accessibleDescription() == note)
+        return;
+    show_entry_unusable(entry, !usable);
+    entry->setAccessibleDescription(note);
+    entry->setToolTip(note);
 }
 
 void MainWindow::save_settings() {

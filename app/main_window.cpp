@@ -14,6 +14,7 @@
 
 #include <limits>
 
+#include "accessible.h"
 #include "default_printer.h"
 #include "grid_place.h"
 #include "preview_canvas.h"
@@ -70,6 +71,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::build_gui() {
+    install_accessible_roles();
     setWindowTitle(QLatin1String(WINDOW_TITLE));
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(BG));
@@ -86,9 +88,10 @@ void MainWindow::build_gui() {
     build_left(grid);
     build_right(grid);
 
-    auto* status = new QLabel(QStringLiteral("Ready."), this);
+    auto* status = new StatusLine(this);
     status->setObjectName(QStringLiteral("status"));
     status->setTextFormat(Qt::PlainText);
+    status->setText(QStringLiteral("Ready."));
     apply_status_look(status);
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A long printer name in the status line is cut off rather than widening the window.
@@ -154,6 +157,9 @@ QLineEdit* MainWindow::e(QWidget* parent, TextVar& var, int row, int col, int wi
     auto* entry = new QLineEdit(parent);
     entry->setMaxLength(std::numeric_limits<int>::max());
     apply_entry_look(entry);
+    // A text the program cannot read is shown as such, so the field never silently differs
+    // from what a save or a print uses.
+    connect(entry, &QLineEdit::textChanged, this, [this, entry] { mark_unusable(entry); });
     set_width_chars(entry, width);
     var = TextVar(entry);
     place(static_cast<QGridLayout*>(parent->layout()), entry, row, col, 1, LEFT, {4, 2, 4, 2});
@@ -173,8 +179,9 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     if (printer.empty())
         printer = default_printer(printers);
 
-    lbl(top, QStringLiteral("Printer:"), 0, 0);
+    QLabel* printer_label = lbl(top, QStringLiteral("Printer:"), 0, 0);
     cb_printer_ = make_combo(top, true, "cb_printer");
+    name_control(cb_printer_, printer_label, QStringLiteral("Printer"));
     for (const std::string& name : printers)
         cb_printer_->addItem(qstr(name));
     set_width_chars(cb_printer_, 34);
@@ -182,8 +189,9 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     printer_var.set(qstr(printer));
     place(grid, cb_printer_, 0, 1, 1, CENTRED, {4, 0, 4, 0});
 
-    lbl(top, QStringLiteral("Envelope:"), 0, 2);
+    QLabel* env_label = lbl(top, QStringLiteral("Envelope:"), 0, 2);
     cb_env_ = make_combo(top, false, "cb_env");
+    name_control(cb_env_, env_label, QStringLiteral("Envelope"));
     for (const Envelope& env : ENVELOPES)
         cb_env_->addItem(qstr(env.label));
     set_width_chars(cb_env_, 20);
@@ -192,8 +200,9 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     env_var.set(qstr(settings_.envelope));
     place(grid, cb_env_, 0, 3, 1, CENTRED, {4, 0, 4, 0});
 
-    lbl(top, QStringLiteral("Font:"), 0, 4);
+    QLabel* font_label = lbl(top, QStringLiteral("Font:"), 0, 4);
     cb_font_ = make_combo(top, true, "cb_font");
+    name_control(cb_font_, font_label, QStringLiteral("Font"));
     for (std::string_view family : FONTS)
         cb_font_->addItem(qstr(family));
     set_width_chars(cb_font_, 16);

@@ -77,6 +77,8 @@ class MainWindow : public QWidget {
     Form read_fields() const;
     void write_fields(const Form& form);
     void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
+    void mark_unusable(QLineEdit* entry);
+    void describe_preview();
 
     Settings& settings_;
     std::filesystem::path home_;

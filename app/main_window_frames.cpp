@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "accessible.h"
 #include "address_box.h"
 #include "grid_place.h"
 #include "main_window.h"
@@ -40,6 +41,9 @@ QPushButton* button(QWidget* parent, const QString& text, const char* background
     // A click leaves the focus where it was, so pressing a button never counts as
     // leaving an entry; Tab still reaches the buttons.
     b->setFocusPolicy(Qt::TabFocus);
+    // Enter and the keypad's Enter press the focused button, as Space does (and as Windows
+    // buttons do).
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -47,6 +51,15 @@ QPushButton* button(QWidget* parent, const QString& text, const char* background
 // field columns, so a row wider than the fields (the loading note) leaves its surplus
 // there instead of spreading it over the gaps between labels and entries.
 constexpr int WIDE = 7;
+
+// "From size in points", "To X in inches": the field's address and its label in words.
+QString spoken_field_name(const BlockField& f) {
+    const QString side = f.side == FieldSide::from ? QStringLiteral("From") : QStringLiteral("To");
+    if (f.kind == FieldKind::size)
+        return side + QStringLiteral(" size in points");
+    const QString axis = f.key.back() == 'x' ? QStringLiteral("X") : QStringLiteral("Y");
+    return side + QLatin1Char(' ') + axis + QStringLiteral(" in inches");
+}
 
 constexpr const char* LOADING_NOTE =
     "Brother HL-L2370DW: load one envelope in the front manual feed slot,\n"
@@ -63,16 +76,19 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     struct Address {
         const char* title;
         const char* box_name;
+        const char* spoken; // the address's name for a screen reader
         FieldSide side;
         int row;
         QMargins heading_margins;
     };
     const Address addresses[] = {
-        {"RETURN ADDRESS (From)", "txt_from", FieldSide::from, 0, {0, 0, 0, 0}},
-        {"TO ADDRESS", "txt_to", FieldSide::to, 3, {0, 12, 0, 0}},
+        {"RETURN ADDRESS (From)", "txt_from", "Return address (From)", FieldSide::from, 0,
+         {0, 0, 0, 0}},
+        {"TO ADDRESS", "txt_to", "To address", FieldSide::to, 3, {0, 12, 0, 0}},
     };
     for (const Address& a : addresses) {
-        place(grid, heading(left, QLatin1String(a.title)), a.row, 0, WIDE, LEFT, a.heading_margins);
+        QLabel* title = heading(left, QLatin1String(a.title));
+        place(grid, title, a.row, 0, WIDE, LEFT, a.heading_margins);
         int col = 0;
         for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i) {
             const BlockField& f = BLOCK_FIELDS[i];
@@ -82,15 +98,18 @@ void MainWindow::build_left(QGridLayout* root_grid) {
             if (f.kind == FieldKind::text) {
                 AddressBox*& box = a.side == FieldSide::from ? txt_from : txt_to;
                 box = make_address_box(left, QLatin1String(a.box_name));
+                name_control(box, title, QLatin1String(a.spoken));
                 place(grid, box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
                 box->installEventFilter(this); // any key released in it redraws
                 continue;
             }
             const auto label =
                 QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size()));
-            lbl(left, label, a.row + 2, col);
+            QLabel* field_label = lbl(left, label, a.row + 2, col);
             const int width = f.kind == FieldKind::size ? 5 : 6;
-            e(left, field_vars[i], a.row + 2, col + 1, width)->setObjectName(name);
+            QLineEdit* entry = e(left, field_vars[i], a.row + 2, col + 1, width);
+            entry->setObjectName(name);
+            name_control(entry, field_label, spoken_field_name(f));
             col += 2;
         }
     }
@@ -125,6 +144,7 @@ void MainWindow::build_right(QGridLayout* root_grid) {
           {0, 0, 0, 0});
     canvas = new PreviewCanvas(right);
     canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setAccessibleName(QStringLiteral("Preview"));
     place(grid, canvas, 1, 0, 1, CENTRED, {0, 4, 0, 4});
     connect(canvas, &PreviewCanvas::address_dropped, this, &MainWindow::on_address_dropped);
 }

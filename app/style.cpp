@@ -67,6 +67,10 @@ void apply_entry_look(QLineEdit* entry) {
         with_colours(entry->palette(), {{QPalette::Base, FIELD_BG}, {QPalette::Text, FG}}));
 }
 
+void show_entry_unusable(QLineEdit* entry, bool unusable) {
+    entry->setPalette(with_colours(entry->palette(), {{QPalette::Text, unusable ? WARN_FG : FG}}));
+}
+
 void apply_text_box_look(QPlainTextEdit* box) {
     box->setFrameShape(QFrame::NoFrame);
     box->setPalette(with_colours(box->palette(), {{QPalette::Base, FIELD_BG}, {QPalette::Text, FG}}));
@@ -195,8 +199,8 @@ void apply_combo_look(QComboBox* box) {
         p.setColor(role, field);
     for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         p.setColor(role, text);
-    p.setColor(QPalette::Highlight, QColor(SAVE_BG));
-    p.setColor(QPalette::HighlightedText, QColor(PRINT_FG));
+    p.setColor(QPalette::Highlight, QColor(SELECT_BG));
+    p.setColor(QPalette::HighlightedText, QColor(SELECT_FG));
     box->setPalette(p);
 }
 

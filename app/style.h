@@ -31,12 +31,20 @@ inline constexpr const char* PRINT_FG = "#ffffff";
 inline constexpr const char* STATUS_BG = "#181818";
 // The one-pixel ring around whichever control has the keyboard focus.
 inline constexpr const char* FOCUS_RING = "#5b9bd5";
+// The selected row of an open list: light with dark text, so it stands out from the dark
+// rows around it (over 7 : 1) and its text reads well on it (over 10 : 1).
+inline constexpr const char* SELECT_BG = "#9cc3ea";
+inline constexpr const char* SELECT_FG = "#101010";
+// The text of a number field the program cannot read (over 5.7 : 1 on the field).
+inline constexpr const char* WARN_FG = "#ff8a80";
 
 // Looks of single controls, through their palettes; the application's flat style (see
 // use_flat_look) draws the entries' and combo boxes' fields to match.
 void apply_label_look(QLabel* label, const char* text_colour); // labels, note and headings
 void apply_status_look(QLabel* status);
 void apply_entry_look(QLineEdit* entry);        // the six number entries
+// A number entry's text in the warning colour, or back in the usual one.
+void show_entry_unusable(QLineEdit* entry, bool unusable);
 void apply_text_box_look(QPlainTextEdit* box); // the two address boxes
 
 // A flat button: its own background, no border, the text inside a padding, and the focus

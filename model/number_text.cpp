@@ -8,6 +8,12 @@
 
 namespace posquill {
 
+namespace {
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+} // namespace
+
 std::string number_text(const Number& n) {
     if (const auto* i = std::get_if<std::int64_t>(&n))
         return std::to_string(*i);
@@ -61,6 +67,26 @@ std::string double_text(double d) {
     if (digits.size() <= int_len)
         return out.append(digits).append(int_len - digits.size(), '0').append(".0");
     return out.append(digits, 0, int_len).append(".").append(digits, int_len);
+}
+
+std::string comma_as_point(std::string_view text) {
+    std::string out(text);
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos ||
+        text.find('.') != std::string_view::npos)
+        return out;
+    // Digits right before and right after the comma: one to three before (not starting with
+    // a zero) and exactly three after read as a thousands group, which is left alone.
+    std::size_t before = 0;
+    while (before < comma && is_ascii_digit(text[comma - 1 - before]))
+        ++before;
+    std::size_t after = 0;
+    while (comma + 1 + after < text.size() && is_ascii_digit(text[comma + 1 + after]))
+        ++after;
+    const bool group = before >= 1 && before <= 3 && text[comma - before] != '0' && after == 3;
+    if (!group)
+        out[comma] = '.';
+    return out;
 }
 
 bool overflows_double(std::string_view number) {

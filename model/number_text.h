@@ -24,4 +24,10 @@ std::string two_decimals(double d);
 // leading significant digit, which saturates so a long exponent cannot overflow.
 bool overflows_double(std::string_view number);
 
+// A number typed with a decimal comma, as many users' systems write it, with the comma made a
+// point: "1,5" gives "1.5". Only a text with one comma and no point is changed, and only where
+// the comma cannot be a thousands separator ("1,500" and "-12,000" stay as they are, "0,125"
+// and ",5" change). Any other text comes back unchanged.
+std::string comma_as_point(std::string_view text);
+
 } // namespace posquill

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "number_text.h"
+#include "paper_names.h"
 #include "print_layout.h"
 #include "printers.h"
 #include "win_constants.h"
@@ -52,6 +53,21 @@ std::string inches_text(std::int32_t tenths_mm) {
     return t;
 }
 
+// The paper in the user's words: its name where Windows has one, its size where known.
+std::string paper_words(std::uint16_t code, PaperExtent extent) {
+    const std::string name(paper_name(code));
+    std::string size;
+    if (extent.width > 0 && extent.length > 0)
+        size = inches_text(extent.width) + " x " + inches_text(extent.length) + " in";
+    if (!name.empty() && !size.empty() && name != size)
+        return name + " (" + size + ") paper";
+    if (!name.empty())
+        return name + " paper";
+    if (!size.empty())
+        return size + " paper";
+    return "another paper";
+}
+
 // A driver may answer a paper it cannot feed with another one and still report success; the
 // job must then stop rather than print on the wrong page. What the driver kept is good when it
 // is the code asked, a user size of the envelope's extent, or a paper it lists at that extent.
@@ -81,11 +97,10 @@ Outcome check_paper_kept(PrintApi& api, const DevMode& dm, const Envelope& env,
         got == DMPAPER_USER ||
         (dm.fields() & (DM_PAPERWIDTH | DM_PAPERLENGTH)) == (DM_PAPERWIDTH | DM_PAPERLENGTH);
     const PaperExtent chosen = listed ? *listed : extent_given ? user : PaperExtent{};
-    std::string what = "paper code " + std::to_string(static_cast<std::uint16_t>(got));
-    if (chosen.width > 0 && chosen.length > 0)
-        what += " (" + inches_text(chosen.width) + " x " + inches_text(chosen.length) + " in)";
+    const auto code = static_cast<std::uint16_t>(got);
     return Failure{"The printer driver does not take the envelope size " + std::string(env.label) +
-                   "; it chose " + what + " instead."};
+                   "; it would print on " + paper_words(code, chosen) + " instead (code " +
+                   std::to_string(code) + ")."};
 }
 
 // On an open printer: the printer's own device mode, changed for this job

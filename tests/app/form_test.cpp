@@ -34,7 +34,12 @@ TEST(ParseNumber, FollowsTheDecimalGrammar) {
         {".", std::nullopt},
         {"+", std::nullopt},
         {"10pt", std::nullopt},
-        {"1,5", std::nullopt},
+        {"1,5", 1.5},
+        {" -0,25 ", -0.25},
+        {"0,125", 0.125},
+        {"1,500", std::nullopt},
+        {"1.5,0", std::nullopt},
+        {"1,5,0", std::nullopt},
         {"0x10", std::nullopt},
         {"1.2.3", std::nullopt},
         {"1e", std::nullopt},
@@ -108,8 +113,9 @@ TEST(GatherForm, TakesWhatParsesAndPassesOverTheRest) {
         std::optional<std::int64_t> size;
     } cases[] = {
         {"10.7", 10.7, 10}, {"-2.5", -2.5, -2}, {"1e1", 10.0, 10}, {" 2.5 ", 2.5, 2},
-        {"10pt", {}, {}},   {"1,5", {}, {}},    {"", {}, {}},      {"inf", {}, {}},
+        {"10pt", {}, {}},   {"1,5", 1.5, 1},    {"", {}, {}},      {"inf", {}, {}},
         {"nan", {}, {}},    {"1e400", {}, {}},  {"1_0", {}, {}},   {"3000000000", 3e9, {}},
+        {"12,9", 12.9, 12}, {"1,500", {}, {}},  {"1.5,0", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

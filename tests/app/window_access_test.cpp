@@ -1,6 +1,7 @@
 // Small screens, keyboard use, the field layout, and texts kept whole: no minimum size,
 // Tab out of the address boxes, a visible focus on every control, long values showing
 // their beginning, unedited addresses given back byte for byte, names of any length.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +25,21 @@ namespace {
 const std::string TEN = "#10 (9.5 x 4.125)";
 const std::string SMALL = "6-3/4 (6.5 x 3.625)";
 
+// Every accessible object below `iface` that takes the keyboard focus, the control itself
+// and not its parts (an editable box's line edit, a list that is not open).
+void focusable(QAccessibleInterface* iface, QList<QAccessibleInterface*>& out) {
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* c = iface->child(i);
+        if (!c || c->state().invisible)
+            continue;
+        if (c->state().focusable) {
+            out << c;
+            continue;
+        }
+        focusable(c, out);
+    }
+}
+
 // How many pixels of `colour` lie on the widget's outermost one-pixel ring.
 int ring_pixels(QWidget* w, const QColor& colour) {
     const QImage img = w->grab().toImage();
@@ -31,6 +48,19 @@ int ring_pixels(QWidget* w, const QColor& colour) {
         for (int y : {0, img.height() - 1})
             n += QColor(img.pixel(x, y)) == colour;
     return n;
+}
+// The contrast ratio of two colours by the WCAG formula, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) +
+               0.0722 * channel(c.blue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 } // namespace
 
@@ -62,6 +92,163 @@ class WindowAccessTest : public WindowTestBase {
         QTRY_COMPARE(w->size(), QSize(1024, 400));
         w->resize(300, 200);
         QTRY_COMPARE(w->size(), QSize(300, 200));
+    }
+
+    // What a screen reader says for each control: the words a sighted user reads, and the
+    // label beside it tied to it.
+    void everyControlHasItsName_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("label");
+        const struct {
+            const char* object;
+            const char* name;
+            QAccessible::Role role;
+            const char* label;
+        } rows[] = {
+            {"cb_printer", "Printer", QAccessible::ComboBox, "Printer:"},
+            {"cb_env", "Envelope", QAccessible::ComboBox, "Envelope:"},
+            {"cb_font", "Font", QAccessible::ComboBox, "Font:"},
+            {"txt_from", "Return address (From)", QAccessible::EditableText, "RETURN ADDRESS (From)"},
+            {"from_size", "From size in points", QAccessible::EditableText, "Size (pt):"},
+            {"from_x", "From X in inches", QAccessible::EditableText, "X (in):"},
+            {"from_y", "From Y in inches", QAccessible::EditableText, "Y (in):"},
+            {"txt_to", "To address", QAccessible::EditableText, "TO ADDRESS"},
+            {"to_size", "To size in points", QAccessible::EditableText, "Size (pt):"},
+            {"to_x", "To X in inches", QAccessible::EditableText, "X (in):"},
+            {"to_y", "To Y in inches", QAccessible::EditableText, "Y (in):"},
+            {"save_button", "Save Settings", QAccessible::Button, ""},
+            {"print_button", "PRINT ENVELOPE", QAccessible::Button, ""},
+            {"canvas", "Preview", QAccessible::Graphic, ""},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.object) << QString::fromLatin1(r.object) << QString::fromLatin1(r.name)
+                                    << int(r.role) << QString::fromLatin1(r.label);
+    }
+    void everyControlHasItsName() {
+        fake_.printers = {"HL-L2370DW"};
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, label);
+        auto* w = open();
+        QVERIFY(w);
+        auto* control = w->findChild<QWidget*>(object);
+        QVERIFY(control);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface);
+        QCOMPARE(int(iface->role()), role);
+#ifndef _WIN32
+        // Qt on Linux names a combo box by its value, as other Linux toolkits do, and gives
+        // its label by the relation checked below; Windows takes the name given.
+        if (role == QAccessible::ComboBox)
+            name = w->findChild<QComboBox*>(object)->currentText();
+#endif
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(iface->text(QAccessible::Name), name);
+        if (label.isEmpty())
+            return;
+        QLabel* tied = nullptr;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (l->buddy() == control)
+                tied = l;
+        QVERIFY(tied);
+        QCOMPARE(tied->text(), label);
+        // A screen reader learns the tie from the control's relations.
+        bool labelled = false;
+        for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+            labelled = labelled || other->object() == tied;
+        QVERIFY(labelled);
+    }
+
+    void theWindowAndTheStatusLineHaveTheirRoles() {
+        auto* w = open();
+        QVERIFY(w);
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Brindlewick - Posquill v1.1"));
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(child<QLabel>("status"));
+        QCOMPARE(status->role(), QAccessible::StatusBar);
+        QCOMPARE(status->text(QAccessible::Name), w->status_var.get());
+    }
+
+    // Every control the Tab key reaches has a name of its own.
+    void focusableControlsHaveUniqueNames() {
+        fake_.printers = {"HL-L2370DW"};
+        auto* w = open();
+        QVERIFY(w);
+        QList<QAccessibleInterface*> found;
+        focusable(QAccessible::queryAccessibleInterface(w), found);
+        QSet<QString> names;
+        for (QAccessibleInterface* c : found) {
+            const QString name = c->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), c->object()->metaObject()->className());
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names << name;
+        }
+        QCOMPARE(found.size(), 13);
+    }
+
+    // The preview says what it shows and follows the fields.
+    void thePreviewDescribesItself() {
+        auto* w = open();
+        QVERIFY(w);
+        const QString first = QString::fromStdString(
+            settings_.block(TEN)->from_text.substr(0, settings_.block(TEN)->from_text.find('\n')));
+        QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(child<QWidget>("canvas"));
+        const QString text = preview->text(QAccessible::Description);
+        QVERIFY2(text.startsWith(QStringLiteral("Envelope #10 (9.5 x 4.125). Return address \"") +
+                                 first + QStringLiteral("\" at X 0.25 in, Y 0.25 in.")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("at X 3.90 in, Y 1.80 in.")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("X and Y fields")));
+        auto* to_x = child<QLineEdit>("to_x");
+        retype(to_x, QStringLiteral("2,5"));
+        QTest::keyClick(to_x, Qt::Key_Return);
+        QVERIFY2(preview->text(QAccessible::Description).contains(QStringLiteral("at X 2.50 in, Y 1.80 in.")),
+                 qPrintable(preview->text(QAccessible::Description)));
+    }
+
+    // A number the program cannot read is shown as such, and reads well.
+    void anUnusableNumberShowsItself_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("decimal comma") << "from_x" << "1,5" << true;
+        QTest::newRow("thousands") << "from_x" << "1,500" << false;
+        QTest::newRow("point and comma") << "to_y" << "1.5,0" << false;
+        QTest::newRow("empty size") << "from_size" << "" << false;
+        QTest::newRow("size beyond 32 bits") << "to_size" << "3000000000" << false;
+        QTest::newRow("size with comma") << "to_size" << "14,5" << true;
+    }
+    void anUnusableNumberShowsItself() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, usable);
+        auto* w = open();
+        QVERIFY(w);
+        auto* entry = child<QLineEdit>(qPrintable(field));
+        const Block before = *settings_.block(TEN);
+        retype(entry, text);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(entry);
+        const QColor shown = entry->palette().color(QPalette::Text);
+        if (usable) {
+            QCOMPARE(iface->text(QAccessible::Description), QString());
+            QCOMPARE(shown, QColor(FG));
+            QVERIFY(!(*settings_.block(TEN) == before));
+        } else {
+            QCOMPARE(iface->text(QAccessible::Description),
+                     QStringLiteral("not a number; the previous value is kept"));
+            QCOMPARE(shown, QColor(WARN_FG));
+            QVERIFY(contrast(shown, entry->palette().color(QPalette::Base)) >= 4.5);
+            QCOMPARE(*settings_.block(TEN), before);
+        }
+        // Filling the form again shows the block's value, no longer marked.
+        pick(child<QComboBox>("cb_env"), 0);
+        QCOMPARE(iface->text(QAccessible::Description), QString());
+        QCOMPARE(entry->palette().color(QPalette::Text), QColor(FG));
     }
 
     void tabMovesTheFocusOutOfAnAddressBox() {

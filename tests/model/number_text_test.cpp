@@ -65,3 +65,19 @@ TEST(OverflowsDouble, BeyondTheRangeRatherThanBelowIt) {
     for (const auto& c : cases)
         EXPECT_EQ(overflows_double(c.text), c.overflows) << c.text;
 }
+
+TEST(CommaAsPoint, OneCommaNoPointAndNoThousandsGroup) {
+    const struct {
+        const char* text;
+        const char* out;
+    } cases[] = {
+        {"1,5", "1.5"},       {"-0,25", "-0.25"},   {" 3,90 ", " 3.90 "}, {",5", ".5"},
+        {"5,", "5."},         {"0,125", "0.125"},   {"1,5e1", "1.5e1"},   {"1,5000", "1.5000"},
+        {"1234,567", "1234.567"}, // four digits before: not a thousands group
+        {"1,500", "1,500"},   {"-12,000", "-12,000"}, {"999,999", "999,999"},
+        {"1.5,0", "1.5,0"},   {"1,5,0", "1,5,0"},   {"1.5", "1.5"},       {"", ""},
+        {",", "."},           {"abc", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(comma_as_point(c.text), c.out) << c.text;
+}

@@ -99,6 +99,16 @@ cat >"$settings" <<JSON
 JSON
 cp "$settings" "$work/settings.before"
 
+# ---- 0: a Windows older than 10 is refused before anything is written ----
+timeout 60 wine winecfg /v win7 >"$work/log/winver.log" 2>&1 || die "Wine would not report Windows 7"
+rc=0
+timeout 120 wine "$installer" /S >"$work/log/install-win7.log" 2>&1 || rc=$?
+# 2 is what an NSIS installer ends with when its script stops it.
+[ "$rc" -eq 2 ] || die "the installer on Windows 7 ended with $rc, not as stopped (2)"
+[ ! -e "$instdir" ] || die "the installer on Windows 7 made $instdir"
+timeout 60 wine winecfg /v win10 >>"$work/log/winver.log" 2>&1 || die "Wine would not report Windows 10"
+say "Windows 7: the installer stops without installing"
+
 # ---- 1: the silent install ----
 t0=$(now)
 timeout 120 wine "$installer" /S >"$work/log/install.log" 2>&1 || die "the installer failed or timed out"

@@ -229,8 +229,8 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          256,
          2794,
          3556,
-         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it chose paper "
-         "code 256 (11 x 14 in) instead."},
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it would print "
+         "on 11 x 14 in paper instead (code 256)."},
         {"user size 1.1 mm off",
          &ENV_PERSONAL,
          {1},
@@ -238,8 +238,8 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          256,
          920,
          1662,
-         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it chose paper "
-         "code 256 (3.62 x 6.54 in) instead."},
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it would print "
+         "on 3.62 x 6.54 in paper instead (code 256)."},
         {"letter for the #10 code",
          &ENV10,
          {1, 20},
@@ -247,8 +247,8 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          1,
          0,
          0,
-         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
-         "code 1 (8.5 x 11 in) instead."},
+         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
+         "on Letter (8.5 x 11 in) paper instead (code 1)."},
         {"listed paper 2 mm off",
          &ENV10,
          {20, 400},
@@ -256,8 +256,17 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          400,
          0,
          0,
-         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
-         "code 400 (4.12 x 9.58 in) instead."},
+         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
+         "on 4.12 x 9.58 in paper instead (code 400)."},
+        {"a listed envelope of another size",
+         &ENV_PERSONAL,
+         {1, 20},
+         {letter, env10},
+         20,
+         0,
+         0,
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it would print "
+         "on Envelope #10 (4.12 x 9.5 in) paper instead (code 20)."},
         {"letter for the user size, the user extent left as it was",
          &ENV_PERSONAL,
          {1},
@@ -265,8 +274,8 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          1,
          0,
          0,
-         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it chose paper "
-         "code 1 (8.5 x 11 in) instead."},
+         "The printer driver does not take the envelope size 6-3/4 (6.5 x 3.625); it would print "
+         "on Letter (8.5 x 11 in) paper instead (code 1)."},
         {"a code it does not list",
          &ENV10,
          {20},
@@ -274,8 +283,8 @@ TEST(PrintJobPaper, ADriverThatPicksAnotherPaperStopsTheJobBeforeTheDocument) {
          77,
          0,
          0,
-         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose paper "
-         "code 77 (8.5 x 11 in) instead."},
+         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
+         "on 8.5 x 11 in paper instead (code 77)."},
     };
     for (const auto& c : cases) {
         FakePrintApi api;
@@ -314,8 +323,8 @@ TEST(PrintJobPaper, AnUnanswerablePaperListCountsAsAnotherPaper) {
     p.driver_choice = [](DevMode& dm) { dm.set_paper_size(300); };
     api.fail("DeviceCapabilities", "The RPC server is unavailable.", 3); // the DC_PAPERSIZE ask
     EXPECT_EQ(print_job(api, default_block(ENV10.label), ENV10, "Office"),
-              "The printer driver does not take the envelope size #10 (9.5 x 4.125); it chose "
-              "paper code 300 (8.5 x 11 in) instead.");
+              "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
+              "on 8.5 x 11 in paper instead (code 300).");
     EXPECT_EQ(api.count("CreateDC"), 0u);
     EXPECT_EQ(api.open_handles(), 0u);
 }
