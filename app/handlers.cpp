@@ -72,8 +72,7 @@ void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
 }
 
 void MainWindow::describe_preview() {
-    const QString text =
-        qstr(preview_description(current_block(), envelope_of(env_var).label));
+    const QString text = qstr(preview_description(current_block(), envelope_of(env_var).label));
     if (canvas->accessibleDescription() != text)
         canvas->setAccessibleDescription(text);
 }
@@ -84,9 +83,9 @@ void MainWindow::mark_unusable(QLineEdit* entry) {
         return;
     const std::string text = std_text(entry->text());
     const bool usable = BLOCK_FIELDS[i].kind == FieldKind::size ? parse_size(text).has_value()
-                                                                 : parse_number(text).has_value();
-    const QString note = usable ? QString()
-                                : QStringLiteral("not a number; the previous value is kept");
+                                                                : parse_number(text).has_value();
+    const QString note =
+        usable ? QString() : QStringLiteral("not a number; the previous value is kept");
     if (entry->accessibleDescription() == note)
         return;
     show_entry_unusable(entry, !usable);

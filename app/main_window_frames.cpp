@@ -82,7 +82,11 @@ void MainWindow::build_left(QGridLayout* root_grid) {
         QMargins heading_margins;
     };
     const Address addresses[] = {
-        {"RETURN ADDRESS (From)", "txt_from", "Return address (From)", FieldSide::from, 0,
+        {"RETURN ADDRESS (From)",
+         "txt_from",
+         "Return address (From)",
+         FieldSide::from,
+         0,
          {0, 0, 0, 0}},
         {"TO ADDRESS", "txt_to", "To address", FieldSide::to, 3, {0, 12, 0, 0}},
     };

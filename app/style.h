@@ -42,7 +42,7 @@ inline constexpr const char* WARN_FG = "#ff8a80";
 // use_flat_look) draws the entries' and combo boxes' fields to match.
 void apply_label_look(QLabel* label, const char* text_colour); // labels, note and headings
 void apply_status_look(QLabel* status);
-void apply_entry_look(QLineEdit* entry);        // the six number entries
+void apply_entry_look(QLineEdit* entry); // the six number entries
 // A number entry's text in the warning colour, or back in the usual one.
 void show_entry_unusable(QLineEdit* entry, bool unusable);
 void apply_text_box_look(QPlainTextEdit* box); // the two address boxes

@@ -56,8 +56,7 @@ double contrast(const QColor& a, const QColor& b) {
             const double s = v / 255.0;
             return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
         };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) +
-               0.0722 * channel(c.blue());
+        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -110,7 +109,8 @@ class WindowAccessTest : public WindowTestBase {
             {"cb_printer", "Printer", QAccessible::ComboBox, "Printer:"},
             {"cb_env", "Envelope", QAccessible::ComboBox, "Envelope:"},
             {"cb_font", "Font", QAccessible::ComboBox, "Font:"},
-            {"txt_from", "Return address (From)", QAccessible::EditableText, "RETURN ADDRESS (From)"},
+            {"txt_from", "Return address (From)", QAccessible::EditableText,
+             "RETURN ADDRESS (From)"},
             {"from_size", "From size in points", QAccessible::EditableText, "Size (pt):"},
             {"from_x", "From X in inches", QAccessible::EditableText, "X (in):"},
             {"from_y", "From Y in inches", QAccessible::EditableText, "Y (in):"},
@@ -168,7 +168,8 @@ class WindowAccessTest : public WindowTestBase {
         QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Brindlewick - Posquill v1.1"));
-        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(child<QLabel>("status"));
+        QAccessibleInterface* status =
+            QAccessible::queryAccessibleInterface(child<QLabel>("status"));
         QCOMPARE(status->role(), QAccessible::StatusBar);
         QCOMPARE(status->text(QAccessible::Name), w->status_var.get());
     }
@@ -196,7 +197,8 @@ class WindowAccessTest : public WindowTestBase {
         QVERIFY(w);
         const QString first = QString::fromStdString(
             settings_.block(TEN)->from_text.substr(0, settings_.block(TEN)->from_text.find('\n')));
-        QAccessibleInterface* preview = QAccessible::queryAccessibleInterface(child<QWidget>("canvas"));
+        QAccessibleInterface* preview =
+            QAccessible::queryAccessibleInterface(child<QWidget>("canvas"));
         const QString text = preview->text(QAccessible::Description);
         QVERIFY2(text.startsWith(QStringLiteral("Envelope #10 (9.5 x 4.125). Return address \"") +
                                  first + QStringLiteral("\" at X 0.25 in, Y 0.25 in.")),
@@ -206,7 +208,8 @@ class WindowAccessTest : public WindowTestBase {
         auto* to_x = child<QLineEdit>("to_x");
         retype(to_x, QStringLiteral("2,5"));
         QTest::keyClick(to_x, Qt::Key_Return);
-        QVERIFY2(preview->text(QAccessible::Description).contains(QStringLiteral("at X 2.50 in, Y 1.80 in.")),
+        QVERIFY2(preview->text(QAccessible::Description)
+                     .contains(QStringLiteral("at X 2.50 in, Y 1.80 in.")),
                  qPrintable(preview->text(QAccessible::Description)));
     }
 
@@ -215,12 +218,18 @@ class WindowAccessTest : public WindowTestBase {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("usable");
-        QTest::newRow("decimal comma") << "from_x" << "1,5" << true;
-        QTest::newRow("thousands") << "from_x" << "1,500" << false;
-        QTest::newRow("point and comma") << "to_y" << "1.5,0" << false;
-        QTest::newRow("empty size") << "from_size" << "" << false;
-        QTest::newRow("size beyond 32 bits") << "to_size" << "3000000000" << false;
-        QTest::newRow("size with comma") << "to_size" << "14,5" << true;
+        QTest::newRow("decimal comma") << "from_x"
+                                       << "1,5" << true;
+        QTest::newRow("thousands") << "from_x"
+                                   << "1,500" << false;
+        QTest::newRow("point and comma") << "to_y"
+                                         << "1.5,0" << false;
+        QTest::newRow("empty size") << "from_size"
+                                    << "" << false;
+        QTest::newRow("size beyond 32 bits") << "to_size"
+                                             << "3000000000" << false;
+        QTest::newRow("size with comma") << "to_size"
+                                         << "14,5" << true;
     }
     void anUnusableNumberShowsItself() {
         QFETCH(QString, field);
@@ -339,14 +348,14 @@ class WindowAccessTest : public WindowTestBase {
                 for (QLabel* l : w->findChildren<QLabel*>()) {
                     const QPoint at = l->mapTo(w, QPoint());
                     const QPoint e = entry->mapTo(w, QPoint());
-                    if (at.x() < e.x() && qAbs(at.y() + l->height() / 2 - e.y() - entry->height() / 2) < 4 &&
+                    if (at.x() < e.x() &&
+                        qAbs(at.y() + l->height() / 2 - e.y() - entry->height() / 2) < 4 &&
                         (!label || at.x() > label->mapTo(w, QPoint()).x()))
                         label = l;
                 }
                 QVERIFY(label);
-                const int text_end =
-                    label->mapTo(w, QPoint()).x() +
-                    label->fontMetrics().horizontalAdvance(label->text());
+                const int text_end = label->mapTo(w, QPoint()).x() +
+                                     label->fontMetrics().horizontalAdvance(label->text());
                 gaps << entry->mapTo(w, QPoint()).x() - text_end;
             }
             QCOMPARE(gaps[1], gaps[0]);
@@ -357,7 +366,9 @@ class WindowAccessTest : public WindowTestBase {
 
     // An address the user did not edit is gathered and saved exactly as it was loaded.
     void uneditedAddressesAreKeptVerbatim() {
-        const std::string odd = "A\r\nB\rC\xe2\x80\xa8" "D\xe2\x80\xa9" "E";
+        const std::string odd = "A\r\nB\rC\xe2\x80\xa8"
+                                "D\xe2\x80\xa9"
+                                "E";
         const std::string frames = "x\xef\xb7\x90y\xef\xb7\x91z";
         settings_.block(TEN)->from_text = odd;
         settings_.block(TEN)->to_text = frames;

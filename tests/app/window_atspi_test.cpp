@@ -97,9 +97,8 @@ void walk(const QDBusConnection& bus, const QString& service, const QString& pat
     n.focusable = has(STATE_FOCUSABLE);
     n.showing = has(STATE_SHOWING);
     // Relations: a(ua(so)); type 2 is "labelled by".
-    const QDBusArgument rel =
-        qvariant_cast<QDBusArgument>(first(ask(bus, service, path, ACCESSIBLE,
-                                               QStringLiteral("GetRelationSet"))));
+    const QDBusArgument rel = qvariant_cast<QDBusArgument>(
+        first(ask(bus, service, path, ACCESSIBLE, QStringLiteral("GetRelationSet"))));
     rel.beginArray();
     while (!rel.atEnd()) {
         uint type = 0;
@@ -125,8 +124,8 @@ QString dump(const QList<Node>& nodes) {
         text += QString(n.depth * 2, QLatin1Char(' ')) + QStringLiteral("[") + n.role +
                 QStringLiteral("] \"") + n.name + QLatin1Char('"');
         if (!n.labelled_by.isEmpty())
-            text += QStringLiteral(" labelled by \"") + n.labelled_by.join(QStringLiteral("\", \"")) +
-                    QLatin1Char('"');
+            text += QStringLiteral(" labelled by \"") +
+                    n.labelled_by.join(QStringLiteral("\", \"")) + QLatin1Char('"');
         if (n.focusable)
             text += QStringLiteral(" (focusable)");
         if (!n.description.isEmpty())
@@ -153,11 +152,12 @@ class WindowAtspiTest : public WindowTestBase {
     void initTestCase() {
         const QDBusConnection session = QDBusConnection::sessionBus();
         QVERIFY2(session.isConnected(), "no session bus");
-        QVERIFY2(!first(ask(session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")))
-                      .toString()
-                      .isEmpty(),
-                 "no accessibility bus (at-spi2-core)");
+        QVERIFY2(
+            !first(ask(session, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")))
+                 .toString()
+                 .isEmpty(),
+            "no accessibility bus (at-spi2-core)");
     }
     void init() {
         QVERIFY(start_fresh());
@@ -182,11 +182,11 @@ class WindowAtspiTest : public WindowTestBase {
 
         // The window's own connection: the other one of this process.
         QString app;
-        const QStringList names = first(ask(bus, QStringLiteral("org.freedesktop.DBus"),
-                                            QStringLiteral("/org/freedesktop/DBus"),
-                                            QStringLiteral("org.freedesktop.DBus"),
-                                            QStringLiteral("ListNames")))
-                                      .toStringList();
+        const QStringList names =
+            first(ask(bus, QStringLiteral("org.freedesktop.DBus"),
+                      QStringLiteral("/org/freedesktop/DBus"),
+                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames")))
+                .toStringList();
         for (const QString& name : names) {
             if (!name.startsWith(QLatin1Char(':')) || name == bus.baseService())
                 continue;
@@ -232,15 +232,16 @@ class WindowAtspiTest : public WindowTestBase {
             return nullptr;
         };
         QVERIFY(find(QStringLiteral("frame"), QStringLiteral("Brindlewick - Posquill v1.1")));
-        for (const char* name : {"Return address (From)", "To address", "From size in points",
-                                 "From X in inches", "From Y in inches", "To size in points",
-                                 "To X in inches", "To Y in inches"})
+        for (const char* name :
+             {"Return address (From)", "To address", "From size in points", "From X in inches",
+              "From Y in inches", "To size in points", "To X in inches", "To Y in inches"})
             QVERIFY2(find(QStringLiteral("text"), QString::fromLatin1(name)), name);
         const Node* size = find(QStringLiteral("text"), QStringLiteral("To size in points"));
         QCOMPARE(size->labelled_by, QStringList{QStringLiteral("Size (pt):")});
         for (const char* name : {"Save Settings", "PRINT ENVELOPE"})
             QVERIFY2(find(QStringLiteral("push button"), QString::fromLatin1(name)), name);
-        const Node* envelope = find(QStringLiteral("combo box"), QStringLiteral("#10 (9.5 x 4.125)"));
+        const Node* envelope =
+            find(QStringLiteral("combo box"), QStringLiteral("#10 (9.5 x 4.125)"));
         QVERIFY(envelope);
         QCOMPARE(envelope->labelled_by, QStringList{QStringLiteral("Envelope:")});
         const Node* preview = find(QStringLiteral("graphic"), QStringLiteral("Preview"));
@@ -249,8 +250,8 @@ class WindowAtspiTest : public WindowTestBase {
                  qPrintable(preview->description));
         bool status = false;
         for (const Node& n : tree_)
-            status = status || (n.role == QStringLiteral("status bar") &&
-                                n.name == w_->status_var.get());
+            status = status ||
+                     (n.role == QStringLiteral("status bar") && n.name == w_->status_var.get());
         QVERIFY(status);
     }
 
@@ -259,12 +260,15 @@ class WindowAtspiTest : public WindowTestBase {
         auto* status = w_->findChild<QLabel*>(QStringLiteral("status"));
         const auto previous = QAccessible::installUpdateHandler(record_event);
         sent_events.clear();
-        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("save_button")), Qt::LeftButton);
-        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("print_button")), Qt::LeftButton);
+        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("save_button")),
+                          Qt::LeftButton);
+        QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("print_button")),
+                          Qt::LeftButton);
         QAccessible::installUpdateHandler(previous);
         QCOMPARE(w_->status_var.get(), QStringLiteral("Sent to printer: HL-L2370DW"));
-        QCOMPARE(sent_events.count(qMakePair(QAccessible::NameChanged, static_cast<QObject*>(status))),
-                 2);
+        QCOMPARE(
+            sent_events.count(qMakePair(QAccessible::NameChanged, static_cast<QObject*>(status))),
+            2);
     }
 };
 

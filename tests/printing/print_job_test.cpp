@@ -322,9 +322,10 @@ TEST(PrintJobPaper, AnUnanswerablePaperListCountsAsAnotherPaper) {
     p.paper_sizes = {{1047, 2413}, {1047, 2413}};
     p.driver_choice = [](DevMode& dm) { dm.set_paper_size(300); };
     api.fail("DeviceCapabilities", "The RPC server is unavailable.", 3); // the DC_PAPERSIZE ask
-    EXPECT_EQ(print_job(api, default_block(ENV10.label), ENV10, "Office"),
-              "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
-              "on 8.5 x 11 in paper instead (code 300).");
+    EXPECT_EQ(
+        print_job(api, default_block(ENV10.label), ENV10, "Office"),
+        "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
+        "on 8.5 x 11 in paper instead (code 300).");
     EXPECT_EQ(api.count("CreateDC"), 0u);
     EXPECT_EQ(api.open_handles(), 0u);
 }
