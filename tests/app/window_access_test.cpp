@@ -384,9 +384,9 @@ class WindowAccessTest : public WindowTestBase {
         QCOMPARE(saved.block(TEN)->from_text, odd);
         QCOMPARE(saved.block(TEN)->to_text, frames);
 
-        // An edit gathers what the box shows; undoing it gives back the loaded text.
+        // An edit keeps what it did not touch as loaded; undoing it gives back the loaded text.
         QTest::keyClick(w->txt_from, Qt::Key_Z);
-        QCOMPARE(settings_.block(TEN)->from_text.find('\r'), std::string::npos);
+        QCOMPARE(settings_.block(TEN)->from_text, "Az" + odd.substr(1));
         QTest::keyClick(w->txt_from, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(settings_.block(TEN)->from_text, odd);
     }
