@@ -49,18 +49,6 @@ int ring_pixels(QWidget* w, const QColor& colour) {
             n += QColor(img.pixel(x, y)) == colour;
     return n;
 }
-// The contrast ratio of two colours by the WCAG formula, 1 to 21.
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 } // namespace
 
 class WindowAccessTest : public WindowTestBase {

@@ -25,18 +25,6 @@ std::string read_file(const std::filesystem::path& p) {
     return s.str();
 }
 
-// The contrast ratio of two colours by the WCAG formula, 1 to 21.
-double contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // The colour most pixels of `rect` have: a row's background.
 QColor fill_of(const QImage& img, const QRect& rect) {
