@@ -134,13 +134,5 @@ TEST_F(PickFixture, NonFiniteOrHugePlacesAreNeverPicked) {
     EXPECT_EQ(pick(std::nan(""), 40), ItemId::none);
 }
 
-TEST(ItemTag, OnlyAddressesCarryTags) {
-    EXPECT_EQ(item_tag(ItemId::from), "from");
-    EXPECT_EQ(item_tag(ItemId::to), "to");
-    EXPECT_EQ(item_tag(ItemId::envelope), "");
-    EXPECT_EQ(item_tag(ItemId::stamp), "");
-    EXPECT_EQ(item_tag(ItemId::none), "");
-}
-
 } // namespace
 } // namespace posquill

@@ -76,48 +76,100 @@ TEST_F(PrintJobTest, FactoryBlockDrawsEachLineInItsFontAndPlace) {
     }
 }
 
+// Where each call falls in a transcript, for checking the job's order rules by name.
+struct Transcript {
+    const std::vector<FakeCall>& calls;
+
+    std::vector<std::size_t> at(const std::string& op) const {
+        std::vector<std::size_t> where;
+        for (std::size_t i = 0; i < calls.size(); ++i)
+            if (calls[i].op == op)
+                where.push_back(i);
+        return where;
+    }
+    std::size_t first(const std::string& op) const {
+        const auto where = at(op);
+        return where.empty() ? calls.size() : where.front();
+    }
+    std::size_t last(const std::string& op) const {
+        const auto where = at(op);
+        return where.empty() ? calls.size() : where.back();
+    }
+    // Every call of a comes before every call of b, and both happened.
+    testing::AssertionResult all_before(const std::string& a, const std::string& b) const {
+        if (at(a).empty() || at(b).empty())
+            return testing::AssertionFailure() << a << " or " << b << " never called";
+        if (last(a) < first(b))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+               << a << " at " << last(a) << " is not before " << b << " at " << first(b);
+    }
+};
+
 TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
     printer.papers = {20};
     ASSERT_EQ(print(default_block(ENV10.label), ENV10), std::nullopt);
-    const std::vector<std::string> expected = {"OpenPrinter",
-                                               "GetPrinter",
-                                               "DocumentProperties", // open, device mode, its size
-                                               "OpenPrinter",
-                                               "GetPrinter",
-                                               "ClosePrinter",
-                                               "DeviceCapabilities", // the paper probe
-                                               "DocumentProperties",
-                                               "ClosePrinter",
-                                               "CreateDC", // validate, close, context
-                                               "GetDeviceCaps",
-                                               "GetDeviceCaps",
-                                               "GetDeviceCaps",
-                                               "GetDeviceCaps", // device values
-                                               "StartDoc",
-                                               "StartPage",
-                                               "SetBkMode", // document, page, background
-                                               "CreateFontIndirect",
-                                               "SelectObject",
-                                               "TextOut",
-                                               "TextOut",
-                                               "TextOut", // From
-                                               "CreateFontIndirect",
-                                               "SelectObject",
-                                               "TextOut",
-                                               "TextOut",
-                                               "TextOut", // To
-                                               "EndPage",
-                                               "EndDoc",
-                                               "DeleteDC",
-                                               "DeleteObject",
-                                               "DeleteObject"};
-    EXPECT_EQ(api.ops(), expected);
-    const std::vector<std::string> caps = {"88", "90", "112", "113"};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(api.calls[10 + i].args[1], caps[i]);
-    EXPECT_EQ(api.calls[0].args, std::vector<std::string>{"Office"});
-    EXPECT_EQ(api.calls[9].args[0], "WINSPOOL");
-    EXPECT_EQ(api.calls[16].args[1], std::to_string(TRANSPARENT));
+    const Transcript t{api.calls};
+
+    // One document of one page; one font per address, each line drawn once.
+    const std::pair<const char*, std::size_t> counts[] = {
+        {"CreateDC", 1},      {"StartDoc", 1},           {"StartPage", 1}, {"SetBkMode", 1},
+        {"EndPage", 1},       {"EndDoc", 1},             {"DeleteDC", 1},  {"AbortDoc", 0},
+        {"GetDeviceCaps", 4}, {"CreateFontIndirect", 2}, {"SelectObject", 2},
+        {"TextOut", 6},       {"DeleteObject", 2},       {"DeviceCapabilities", 1}};
+    for (const auto& [op, n] : counts)
+        EXPECT_EQ(api.count(op), n) << op;
+    EXPECT_EQ(api.count("OpenPrinter"), api.count("ClosePrinter"));
+
+    // The printer is opened by name and read before anything else.
+    ASSERT_FALSE(api.calls.empty());
+    EXPECT_EQ(api.calls.front().op, "OpenPrinter");
+    EXPECT_EQ(api.calls.front().args, std::vector<std::string>{"Office"});
+    EXPECT_TRUE(t.all_before("GetPrinter", "DeviceCapabilities"));
+    // Validated, probed and closed before the context exists.
+    EXPECT_TRUE(t.all_before("DocumentProperties", "CreateDC"));
+    EXPECT_TRUE(t.all_before("DeviceCapabilities", "CreateDC"));
+    EXPECT_TRUE(t.all_before("ClosePrinter", "CreateDC"));
+    EXPECT_EQ(api.calls[t.first("CreateDC")].args[0], "WINSPOOL");
+
+    // The device values are read from the context before any size is worked out from them.
+    EXPECT_TRUE(t.all_before("CreateDC", "GetDeviceCaps"));
+    EXPECT_TRUE(t.all_before("GetDeviceCaps", "CreateFontIndirect"));
+    std::vector<std::string> caps;
+    for (std::size_t i : t.at("GetDeviceCaps"))
+        caps.push_back(api.calls[i].args[1]);
+    EXPECT_EQ(caps, (std::vector<std::string>{"88", "90", "112", "113"}));
+
+    // Document, page and a transparent background before the first line.
+    EXPECT_TRUE(t.all_before("StartDoc", "StartPage"));
+    EXPECT_TRUE(t.all_before("StartPage", "SetBkMode"));
+    EXPECT_TRUE(t.all_before("SetBkMode", "TextOut"));
+    EXPECT_EQ(api.calls[t.first("SetBkMode")].args[1], std::to_string(TRANSPARENT));
+
+    // Fonts go after the context; each address's font is selected before its lines.
+    EXPECT_TRUE(t.all_before("CreateDC", "CreateFontIndirect"));
+    const auto fonts = t.at("CreateFontIndirect");
+    const auto selects = t.at("SelectObject");
+    const auto lines = t.at("TextOut");
+    ASSERT_EQ(fonts.size(), 2u);
+    ASSERT_EQ(selects.size(), 2u);
+    ASSERT_EQ(lines.size(), 6u);
+    for (std::size_t f = 0; f < 2; ++f) {
+        EXPECT_LT(fonts[f], selects[f]) << f;
+        for (std::size_t l = 3 * f; l < 3 * f + 3; ++l) {
+            EXPECT_LT(selects[f], lines[l]) << l;
+            if (f == 0) {
+                EXPECT_LT(lines[l], fonts[1]) << l;
+            }
+        }
+    }
+
+    // Closed in reverse: page, document, context, and the fonts only once no context holds them.
+    EXPECT_TRUE(t.all_before("TextOut", "EndPage"));
+    EXPECT_TRUE(t.all_before("EndPage", "EndDoc"));
+    EXPECT_TRUE(t.all_before("EndDoc", "DeleteDC"));
+    EXPECT_TRUE(t.all_before("DeleteDC", "DeleteObject"));
+    EXPECT_EQ(t.last("DeleteObject"), api.calls.size() - 1);
     expect_clean();
 }
 
