@@ -285,7 +285,7 @@ void AddressBox::rebuild_shown(const QString& text) {
     breaks_to_line_feeds(shown_);
     shown_length_ = document()->characterCount() - 1;
     marks_.assign(1, Mark{0, 0});
-    mark(0);
+    lay_marks_after(0);
     // A set text the document split differently than assumed is read back from it.
     qsizetype length = 0;
     advance(0, length, std::numeric_limits<qsizetype>::max());
@@ -312,7 +312,7 @@ std::size_t AddressBox::byte_of(qsizetype position) const {
     return advance(it->byte, reached, position);
 }
 
-void AddressBox::mark(std::size_t first) {
+void AddressBox::lay_marks_after(std::size_t first) {
     const qsizetype until =
         first + 1 < marks_.size() ? marks_[first + 1].position : shown_length_;
     std::vector<Mark> laid;
@@ -375,7 +375,7 @@ void AddressBox::follow_change(int position, int removed, int added) {
         m->byte = m->byte - (end - begin) + bytes.size();
     }
     const auto kept = marks_.erase(after_start, after_span);
-    mark(static_cast<std::size_t>(kept - marks_.begin()) - 1);
+    lay_marks_after(static_cast<std::size_t>(kept - marks_.begin()) - 1);
 }
 
 // Qt may report a span wider than what changed (a whole selection typed over with the same

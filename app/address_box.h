@@ -50,8 +50,8 @@ class AddressBox : public QPlainTextEdit {
     void rebuild_shown(const QString& text);
     std::size_t byte_of(qsizetype position) const;
     std::size_t advance(std::size_t byte, qsizetype& position, qsizetype to) const;
-    // Lays marks between mark `first` and the next one (or the end).
-    void mark(std::size_t first);
+    // Lays marks every MARK_STEP positions between mark `first` and the next one (or the end).
+    void lay_marks_after(std::size_t first);
     // Finds in shown_ the pushed characters whose bytes differ from what the box shows.
     void keep_pushed_bytes();
     // Forgets the kept bytes within the replaced span of shown_ and moves those after it.

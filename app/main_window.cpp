@@ -144,7 +144,7 @@ void MainWindow::set_icon() {
         setWindowIcon(icon);
 }
 
-QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) {
+QLabel* MainWindow::add_label(QWidget* parent, const QString& text, int row, int col) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     apply_label_look(label, FG_DIM);
@@ -153,7 +153,7 @@ QLabel* MainWindow::lbl(QWidget* parent, const QString& text, int row, int col) 
     return label;
 }
 
-QLineEdit* MainWindow::e(QWidget* parent, TextVar& var, int row, int col, int width) {
+QLineEdit* MainWindow::add_entry(QWidget* parent, TextVar& var, int row, int col, int width) {
     auto* entry = new QLineEdit(parent);
     entry->setMaxLength(std::numeric_limits<int>::max());
     apply_entry_look(entry);
@@ -179,7 +179,7 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     if (printer.empty())
         printer = default_printer(printers);
 
-    QLabel* printer_label = lbl(top, QStringLiteral("Printer:"), 0, 0);
+    QLabel* printer_label = add_label(top, QStringLiteral("Printer:"), 0, 0);
     cb_printer_ = make_combo(top, true, "cb_printer");
     name_control(cb_printer_, printer_label, QStringLiteral("Printer"));
     for (const std::string& name : printers)
@@ -189,7 +189,7 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     printer_var.set(qstr(printer));
     place(grid, cb_printer_, 0, 1, 1, CENTRED, {4, 0, 4, 0});
 
-    QLabel* env_label = lbl(top, QStringLiteral("Envelope:"), 0, 2);
+    QLabel* env_label = add_label(top, QStringLiteral("Envelope:"), 0, 2);
     cb_env_ = make_combo(top, false, "cb_env");
     name_control(cb_env_, env_label, QStringLiteral("Envelope"));
     for (const Envelope& env : ENVELOPES)
@@ -200,7 +200,7 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     env_var.set(qstr(settings_.envelope));
     place(grid, cb_env_, 0, 3, 1, CENTRED, {4, 0, 4, 0});
 
-    QLabel* font_label = lbl(top, QStringLiteral("Font:"), 0, 4);
+    QLabel* font_label = add_label(top, QStringLiteral("Font:"), 0, 4);
     cb_font_ = make_combo(top, true, "cb_font");
     name_control(cb_font_, font_label, QStringLiteral("Font"));
     for (std::string_view family : FONTS)

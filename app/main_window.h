@@ -70,8 +70,9 @@ class MainWindow : public QWidget {
     void build_left(QGridLayout* root_grid);
     void build_right(QGridLayout* root_grid);
     void set_icon();
-    QLabel* lbl(QWidget* parent, const QString& text, int row, int col);
-    QLineEdit* e(QWidget* parent, TextVar& var, int row, int col, int width);
+    // A dim label, or an entry bound to var, placed in the grid of parent.
+    QLabel* add_label(QWidget* parent, const QString& text, int row, int col);
+    QLineEdit* add_entry(QWidget* parent, TextVar& var, int row, int col, int width);
 
     AddressBox* address_box(FieldSide side) const;
     Form read_fields() const;

@@ -109,9 +109,9 @@ void MainWindow::build_left(QGridLayout* root_grid) {
             }
             const auto label =
                 QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size()));
-            QLabel* field_label = lbl(left, label, a.row + 2, col);
+            QLabel* field_label = add_label(left, label, a.row + 2, col);
             const int width = f.kind == FieldKind::size ? 5 : 6;
-            QLineEdit* entry = e(left, field_vars[i], a.row + 2, col + 1, width);
+            QLineEdit* entry = add_entry(left, field_vars[i], a.row + 2, col + 1, width);
             entry->setObjectName(name);
             name_control(entry, field_label, spoken_field_name(f));
             col += 2;

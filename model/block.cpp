@@ -26,7 +26,7 @@ Block default_block(std::string_view label) {
                  1.8,       "Arial"};
 }
 
-Blocks DEFAULT_BLOCK() {
+Blocks all_default_blocks() {
     Blocks blocks;
     for (const Envelope& env : ENVELOPES)
         blocks.emplace_back(std::string(env.label), default_block(env.label));
@@ -48,7 +48,7 @@ const Block* Settings::block(std::string_view label) const {
 }
 
 Settings DEFAULTS() {
-    return Settings{"", std::string(ENVELOPES[0].label), DEFAULT_BLOCK(), Json::object()};
+    return Settings{"", std::string(ENVELOPES[0].label), all_default_blocks(), Json::object()};
 }
 
 double to_double(const Number& n) {

@@ -90,7 +90,7 @@ using Blocks = std::vector<std::pair<std::string, Block>>;
 // A fresh copy of the factory block for a catalogue label (the first label's for any other).
 Block default_block(std::string_view label);
 // The factory blocks, freshly copied each call so nothing can edit the originals.
-Blocks DEFAULT_BLOCK();
+Blocks all_default_blocks();
 
 struct Settings {
     std::string printer;

@@ -228,7 +228,7 @@ void release_fonts(PrintApi& api, const OpenDoc& doc) {
 
 std::optional<std::string> print_job(PrintApi& api, const Block& block, const Envelope& env,
                                      const std::string& printer) {
-    if (!whole_name(printer))
+    if (!holds_no_nul(printer))
         return INVALID_NAME;
     auto dm = prepare_dev_mode(api, env, printer);
     if (!dm)

@@ -16,7 +16,7 @@ std::vector<std::string> get_printers(PrintApi* api) {
 }
 
 bool driver_supports_paper(PrintApi& api, const std::string& printer, int paper_code) {
-    if (!whole_name(printer))
+    if (!holds_no_nul(printer))
         return false;
     auto handle = api.open_printer(printer);
     if (!handle)

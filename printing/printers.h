@@ -10,7 +10,7 @@ namespace posquill {
 
 // Whether a printer name can be passed to Windows whole: it would read a name with a NUL
 // inside as the printer named by its first part.
-inline bool whole_name(const std::string& name) {
+inline bool holds_no_nul(const std::string& name) {
     return name.find('\0') == std::string::npos;
 }
 

@@ -94,7 +94,7 @@ class Win32PrintApi final : public PrintApi {
 
     Result<PrinterHandle> open_printer(const std::string& name) override {
         SetLastError(ERROR_SUCCESS);
-        if (!whole_name(name))
+        if (!holds_no_nul(name))
             return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
         std::wstring w = wide(name);
         HANDLE h = nullptr;
@@ -138,7 +138,7 @@ class Win32PrintApi final : public PrintApi {
     Result<std::vector<std::uint16_t>>
     device_capabilities_papers(const std::string& device, const std::string& port) override {
         SetLastError(ERROR_SUCCESS);
-        if (!whole_name(device))
+        if (!holds_no_nul(device))
             return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
         const std::wstring d = wide(device);
         const std::wstring p = wide(port);
@@ -158,7 +158,7 @@ class Win32PrintApi final : public PrintApi {
     Result<std::vector<PaperExtent>>
     device_capabilities_paper_sizes(const std::string& device, const std::string& port) override {
         SetLastError(ERROR_SUCCESS);
-        if (!whole_name(device))
+        if (!holds_no_nul(device))
             return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
         const std::wstring d = wide(device);
         const std::wstring p = wide(port);
@@ -206,7 +206,7 @@ class Win32PrintApi final : public PrintApi {
     Result<DcHandle> create_dc(const std::string& driver, const std::string& device,
                                const DevMode& dev_mode) override {
         SetLastError(ERROR_SUCCESS);
-        if (!whole_name(device))
+        if (!holds_no_nul(device))
             return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
         const std::wstring drv = wide(driver);
         const std::wstring dev = wide(device);

@@ -180,7 +180,7 @@ TEST(EnsureCatalogueBlocks, AddsOnlyMissingLabels) {
     EXPECT_EQ(s, untouched);
     s.blocks.clear();
     ensure_catalogue_blocks(s);
-    EXPECT_EQ(s.blocks, DEFAULT_BLOCK());
+    EXPECT_EQ(s.blocks, all_default_blocks());
 }
 
 } // namespace

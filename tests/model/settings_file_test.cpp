@@ -184,7 +184,7 @@ TEST(SettingsLoad, MergesOverTheFactoryValues) {
     Settings s = parse_settings(R"J({"envelope": "6-3/4 (6.5 x 3.625)"})J");
     EXPECT_EQ(s.envelope, L634);
     EXPECT_EQ(s.printer, "");
-    EXPECT_EQ(s.blocks, DEFAULT_BLOCK());
+    EXPECT_EQ(s.blocks, all_default_blocks());
 
     s = parse_settings(R"J({"blocks": {"6-3/4 (6.5 x 3.625)": {"to_x": 3}}})J");
     Block expected = default_block(L634);

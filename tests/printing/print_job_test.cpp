@@ -113,10 +113,11 @@ TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
 
     // One document of one page; one font per address, each line drawn once.
     const std::pair<const char*, std::size_t> counts[] = {
-        {"CreateDC", 1},      {"StartDoc", 1},           {"StartPage", 1}, {"SetBkMode", 1},
-        {"EndPage", 1},       {"EndDoc", 1},             {"DeleteDC", 1},  {"AbortDoc", 0},
-        {"GetDeviceCaps", 4}, {"CreateFontIndirect", 2}, {"SelectObject", 2},
-        {"TextOut", 6},       {"DeleteObject", 2},       {"DeviceCapabilities", 1}};
+        {"CreateDC", 1},           {"StartDoc", 1},          {"StartPage", 1},
+        {"SetBkMode", 1},          {"EndPage", 1},           {"EndDoc", 1},
+        {"DeleteDC", 1},           {"AbortDoc", 0},          {"GetDeviceCaps", 4},
+        {"CreateFontIndirect", 2}, {"SelectObject", 2},      {"TextOut", 6},
+        {"DeleteObject", 2},       {"DeviceCapabilities", 1}};
     for (const auto& [op, n] : counts)
         EXPECT_EQ(api.count(op), n) << op;
     EXPECT_EQ(api.count("OpenPrinter"), api.count("ClosePrinter"));
