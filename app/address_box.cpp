@@ -3,6 +3,7 @@
 #include "address_box.h"
 
 #include "style.h"
+#include "utf8.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
@@ -88,26 +89,8 @@ void breaks_to_line_feeds(std::string& s) {
 // The length of the well-formed UTF-8 character at `i`, as Qt reads it; 0 where the bytes
 // are none (a stray byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
 std::size_t utf8_char_length(std::string_view s, std::size_t i) {
-    auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = at(i);
-    if (lead < 0x80)
-        return 1;
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        n = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        n = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        n = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-    else
-        return 0;
-    if (i + n > s.size() || at(i + 1) < low || at(i + 1) > high)
-        return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if ((at(i + k) & 0xC0) != 0x80)
-            return 0;
-    return n;
+    const Utf8Read r = read_utf8(s, i);
+    return r.well_formed && !is_surrogate(r.code) ? r.length : 0;
 }
 
 // Whether the character at `i`, `n` bytes long, is one the box shows as a line break.
@@ -126,11 +109,7 @@ std::string shown_form(std::string_view bytes) {
 // The pieces a run of bytes that are not UTF-8 parts into: an encoded surrogate, which the
 // file's reader makes of an escaped lone surrogate, else a single byte.
 std::size_t odd_piece_length(std::string_view s, std::size_t i) {
-    auto at = [&s](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    if (at(i) == 0xED && i + 2 < s.size() && at(i + 1) >= 0xA0 && at(i + 1) <= 0xBF &&
-        (at(i + 2) & 0xC0) == 0x80)
-        return 3;
-    return 1;
+    return surrogate_form_at(s, i) ? 3 : 1;
 }
 
 } // namespace

@@ -10,56 +10,20 @@
 
 #include "block.h"
 #include "number_text.h"
+#include "utf8.h"
 
 namespace posquill::detail {
 
 namespace {
 
-void put_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The length of the well-formed UTF-8 sequence at the start of `s`, 0 if there is none, and
 // its code point. With `surrogates`, the three-byte forms of U+D800..U+DFFF count as well.
 std::size_t utf8_length(std::string_view s, bool surrogates, std::uint32_t& code) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    std::size_t len = 0;
-    std::uint32_t c = 0;
-    std::uint32_t min = 0;
-    const unsigned char lead = b(0);
-    if (lead < 0x80)
-        len = 1, c = lead;
-    else if ((lead & 0xE0) == 0xC0)
-        len = 2, c = lead & 0x1F, min = 0x80;
-    else if ((lead & 0xF0) == 0xE0)
-        len = 3, c = lead & 0x0F, min = 0x800;
-    else if ((lead & 0xF8) == 0xF0)
-        len = 4, c = lead & 0x07, min = 0x10000;
-    else
+    const Utf8Read r = read_utf8(s, 0);
+    if (!r.well_formed || (!surrogates && is_surrogate(r.code)))
         return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        if (i >= s.size() || (b(i) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b(i) & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (!surrogates && c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    code = c;
-    return len;
+    code = r.code;
+    return r.length;
 }
 
 // An object being read: a key given twice keeps its first place and takes the later value.
@@ -316,7 +280,7 @@ class Reader {
             else
                 i_ = back; // a lone high half; what follows is read on its own
         }
-        put_utf8(out, u);
+        append_utf8(out, u);
         return true;
     }
 

@@ -10,14 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace posquill {
+#include "utf8.h"
 
-// Whether the bytes at `i` are ED A0..BF 80..BF: a UTF-16 surrogate in UTF-8's form.
-inline bool surrogate_form_at(std::string_view s, std::size_t i) {
-    return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xED &&
-           (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
-           (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80;
-}
+namespace posquill {
 
 // `drawn` gives U+FFFD for each lone surrogate, as the print job draws it; otherwise the
 // surrogate itself, so the text goes back as it came.
@@ -28,7 +23,7 @@ inline QString qstr(std::string_view s, bool drawn = false) {
         if (!surrogate_form_at(s, i))
             continue;
         out += QString::fromUtf8(s.data() + start, static_cast<qsizetype>(i - start));
-        const auto unit = static_cast<char16_t>(0xD000 | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+        const auto unit = static_cast<char16_t>(read_utf8(s, i).code);
         out += drawn ? QChar(0xFFFD) : QChar(unit);
         start = i + 3;
         i += 2;
@@ -53,10 +48,7 @@ inline std::string std_text(const QString& q) {
             continue;
         }
         out += QStringView(q).mid(start, i - start).toUtf8().toStdString();
-        const char16_t u = c.unicode();
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
+        append_utf8(out, c.unicode());
         start = i + 1;
     }
     if (start == 0)

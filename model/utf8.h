@@ -1,0 +1,34 @@
+// Reading and writing UTF-8 one code point at a time; what to do with a malformed sequence or
+// a lone surrogate is left to each caller, since the file, the box and the printer differ.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace posquill {
+
+struct Utf8Read {
+    // The lead byte and the continuation bytes after it, up to the count its lead asks for;
+    // at least 1, so a reader always moves on.
+    std::size_t length = 1;
+    char32_t code = 0;
+    // Complete, in its shortest form and at most U+10FFFF. The three-byte forms of the
+    // surrogates U+D800..U+DFFF count as well formed here; see is_surrogate.
+    bool well_formed = false;
+};
+
+// The sequence starting at s[i]; i must be within s.
+Utf8Read read_utf8(std::string_view s, std::size_t i);
+
+inline bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// Whether the bytes at `i` are ED A0..BF 80..BF: a UTF-16 surrogate in UTF-8's form.
+bool surrogate_form_at(std::string_view s, std::size_t i);
+
+// Appends c, up to U+10FFFF, in one to four bytes; a surrogate gets its three-byte form.
+void append_utf8(std::string& out, char32_t c);
+
+} // namespace posquill
