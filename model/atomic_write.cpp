@@ -1,6 +1,6 @@
 // Reading the settings file whole, and writing it so that a failure at any point leaves the
 // former file whole.
-#include "settings_file_detail.h"
+#include "atomic_write.h"
 
 #include <cerrno>
 #include <chrono>

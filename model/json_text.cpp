@@ -1,5 +1,5 @@
 // The JSON text of the settings file: what the reader is given, and the writer's layout.
-#include "settings_file_detail.h"
+#include "json_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -9,8 +9,9 @@
 #include <unistd.h>
 #endif
 
+#include "atomic_write.h"
 #include "block_fields.h"
-#include "settings_file_detail.h"
+#include "json_text.h"
 
 namespace fs = std::filesystem;
 

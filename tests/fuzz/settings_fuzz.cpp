@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "json_text.h"
 #include "settings_file.h"
-#include "settings_file_detail.h"
 
 namespace {
 

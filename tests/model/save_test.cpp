@@ -26,9 +26,9 @@
 #include <unistd.h>
 #endif
 
+#include "atomic_write.h"
 #include "block.h"
 #include "settings_file.h"
-#include "settings_file_detail.h"
 
 using namespace posquill;
 namespace fs = std::filesystem;

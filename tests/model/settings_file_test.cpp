@@ -7,9 +7,9 @@
 #include <string>
 
 #include "block.h"
+#include "json_text.h"
 #include "number_text.h"
 #include "settings_file.h"
-#include "settings_file_detail.h"
 
 using namespace posquill;
 
