@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
@@ -17,6 +18,8 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -253,8 +256,13 @@ void set_width_chars(QLineEdit* entry, int chars) {
     const QFontMetrics fm(entry->font());
     const QMargins text = entry->textMargins();
     const QMargins around = entry->contentsMargins();
-    const int content = fm.horizontalAdvance(QLatin1Char('0')) * chars + 2 * LINE_EDIT_TEXT_GAP +
-                        text.left() + text.right() + around.left() + around.right();
+    // Where the font's advances have fractions (Windows), a run of digits is wider than
+    // that many rounded single advances; the wider of the two is room for all of them.
+    const int digits = std::max(
+        fm.horizontalAdvance(QLatin1Char('0')) * chars,
+        int(std::ceil(QFontMetricsF(entry->font()).horizontalAdvance(QString(chars, u'0')))));
+    const int content = digits + 2 * LINE_EDIT_TEXT_GAP + text.left() + text.right() +
+                        around.left() + around.right();
     const int width = entry->style()
                           ->sizeFromContents(QStyle::CT_LineEdit, &opt,
                                              QSize(content, fm.height()), entry)

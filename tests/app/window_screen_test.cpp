@@ -22,7 +22,7 @@ class WindowScreenTest : public WindowTestBase {
         const QRect in_window(c->mapTo(w_.get(), QPoint(0, 0)), c->size());
         QVERIFY2(w_->rect().contains(in_window), what);
         const double z = c->zoom();
-        QVERIFY2(z > 0.3 && z <= 1, what);
+        QVERIFY2(z >= 240.0 / 875 && z <= 1, what); // no smaller than the canvas's least width
         const QImage img = c->grab().toImage();
         QVERIFY2(img.pixelColor(int(860 * z), int(376 * z)) == QColor("#f5f2e8"), what);
     }
