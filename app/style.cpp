@@ -261,8 +261,13 @@ void set_width_chars(QLineEdit* entry, int chars) {
     const int digits = std::max(
         fm.horizontalAdvance(QLatin1Char('0')) * chars,
         int(std::ceil(QFontMetricsF(entry->font()).horizontalAdvance(QString(chars, u'0')))));
-    const int content = digits + 2 * LINE_EDIT_TEXT_GAP + text.left() + text.right() +
-                        around.left() + around.right();
+    int content = digits + 2 * LINE_EDIT_TEXT_GAP + text.left() + text.right() +
+                  around.left() + around.right();
+#ifdef Q_OS_WIN
+    // Measured under Qt for Windows: one pixel fewer and the entry scrolls its last digit
+    // into view, cutting off the first.
+    content += 1;
+#endif
     const int width = entry->style()
                           ->sizeFromContents(QStyle::CT_LineEdit, &opt,
                                              QSize(content, fm.height()), entry)
