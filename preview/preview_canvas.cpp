@@ -200,7 +200,7 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
     const double z = zoom();
     QRect dirty = event->rect() & rect();
     if (z < 1) {
-        p.fillRect(dirty, preview_colour(CANVAS_BG));
+        // Scaled, the picture's area is the whole canvas: the background is filled below.
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(z, z);
         dirty = QRectF(QPointF(dirty.topLeft()) / z, QSizeF(dirty.size()) / z)
