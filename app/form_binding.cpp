@@ -5,7 +5,7 @@
 namespace posquill {
 
 Block& MainWindow::current_block() {
-    if (Block* b = settings_.block(env_var.str()))
+    if (Block* b = settings_.block(env_var_.str()))
         return *b;
     // Not reached while the envelope box lists only catalogue labels, each of which has
     // a block; kept so a missing one can never be dereferenced.
@@ -13,7 +13,7 @@ Block& MainWindow::current_block() {
 }
 
 AddressBox* MainWindow::address_box(FieldSide side) const {
-    return side == FieldSide::from ? txt_from : txt_to;
+    return side == FieldSide::from ? txt_from_ : txt_to_;
 }
 
 // The font and the six number fields; the texts stay in their boxes.
@@ -21,7 +21,7 @@ Form MainWindow::read_fields() const {
     Form form;
     for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i)
         if (BLOCK_FIELDS[i].kind != FieldKind::text)
-            form.*BLOCK_FIELDS[i].shown = field_vars[i].str();
+            form.*BLOCK_FIELDS[i].shown = field_vars_[i].str();
     return form;
 }
 
@@ -29,7 +29,7 @@ Form MainWindow::read_fields() const {
 void MainWindow::write_fields(const Form& form) {
     for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i)
         if (BLOCK_FIELDS[i].kind != FieldKind::text)
-            field_vars[i].set(qstr(form.*BLOCK_FIELDS[i].shown));
+            field_vars_[i].set(qstr(form.*BLOCK_FIELDS[i].shown));
 }
 
 void MainWindow::gather_block() {

@@ -26,7 +26,7 @@ void MainWindow::show_error(const QString& title, const QString& message) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease && (watched == txt_from || watched == txt_to))
+    if (event->type() == QEvent::KeyRelease && (watched == txt_from_ || watched == txt_to_))
         draw_preview();
     else if (event->type() == QEvent::FocusOut && entries_.contains(watched))
         draw_preview();
@@ -39,14 +39,14 @@ void MainWindow::draw_preview() {
     // the content smaller, unless the user has sized the window differently.
     const QSize hint_before = sizeHint();
     const bool follows_content = isVisible() && size() == hint_before;
-    canvas->draw(current_block(), envelope_of(env_var));
+    canvas_->draw(current_block(), envelope_of(env_var_));
     describe_preview();
-    status_var.set(QStringLiteral("Drag an address on the preview to reposition it."));
+    status_var_.set(QStringLiteral("Drag an address on the preview to reposition it."));
     if (!follows_content)
         return;
     // The new canvas size reaches the window's size hint only once the layouts between
     // them have been recomputed.
-    for (QWidget* w = canvas->parentWidget(); w; w = w->parentWidget()) {
+    for (QWidget* w = canvas_->parentWidget(); w; w = w->parentWidget()) {
         if (w->layout())
             w->layout()->activate();
         if (w == this)
@@ -59,11 +59,11 @@ void MainWindow::draw_preview() {
 void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
                                     const QString& y_text) {
     if (tag == QLatin1String("from")) {
-        from_x_var.set(x_text);
-        from_y_var.set(y_text);
+        from_x_var_.set(x_text);
+        from_y_var_.set(y_text);
     } else if (tag == QLatin1String("to")) {
-        to_x_var.set(x_text);
-        to_y_var.set(y_text);
+        to_x_var_.set(x_text);
+        to_y_var_.set(y_text);
     } else {
         return;
     }
@@ -72,9 +72,9 @@ void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
 }
 
 void MainWindow::describe_preview() {
-    const QString text = qstr(preview_description(current_block(), envelope_of(env_var).label));
-    if (canvas->accessibleDescription() != text)
-        canvas->setAccessibleDescription(text);
+    const QString text = qstr(preview_description(current_block(), envelope_of(env_var_).label));
+    if (canvas_->accessibleDescription() != text)
+        canvas_->setAccessibleDescription(text);
 }
 
 void MainWindow::mark_unusable(QLineEdit* entry) {
@@ -95,8 +95,8 @@ void MainWindow::mark_unusable(QLineEdit* entry) {
 
 void MainWindow::save_settings() {
     gather_block();
-    settings_.printer = printer_var.str();
-    settings_.envelope = env_var.str();
+    settings_.printer = printer_var_.str();
+    settings_.envelope = env_var_.str();
     std::optional<std::string> failure;
     try {
         failure = save_settings_file(settings_file(home_), settings_);
@@ -109,7 +109,7 @@ void MainWindow::save_settings() {
         show_error(QLatin1String(APP_NAME),
                    QStringLiteral("Could not save settings:\n") + qstr(*failure));
     else
-        status_var.set(QStringLiteral("Settings saved."));
+        status_var_.set(QStringLiteral("Settings saved."));
 }
 
 void MainWindow::print_envelope() {
@@ -120,8 +120,8 @@ void MainWindow::print_envelope() {
     }
     gather_block();
     const Block& block = current_block();
-    const Envelope& env = envelope_of(env_var);
-    const std::string printer = printer_var.str();
+    const Envelope& env = envelope_of(env_var_);
+    const std::string printer = printer_var_.str();
     if (printer.empty()) {
         show_error(QLatin1String(APP_NAME), QStringLiteral("No printer selected."));
         return;
@@ -137,7 +137,7 @@ void MainWindow::print_envelope() {
     if (failure)
         show_error(QLatin1String(APP_NAME), QStringLiteral("Print failed:\n") + qstr(*failure));
     else
-        status_var.set(QStringLiteral("Sent to printer: ") + qstr(printer));
+        status_var_.set(QStringLiteral("Sent to printer: ") + qstr(printer));
 }
 
 } // namespace posquill

@@ -13,9 +13,12 @@
 #include <QScreen>
 
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "accessible.h"
 #include "default_printer.h"
+#include "flat_combo_box.h"
 #include "grid_place.h"
 #include "preview_canvas.h"
 #include "settings_file.h"
@@ -63,11 +66,24 @@ MainWindow::MainWindow(Settings& settings, std::filesystem::path home, PrintHook
 
 MainWindow::~MainWindow() {
     // Destroying the controls moves the focus; no redraw may run on a half-gone window.
-    for (QObject* watched : {static_cast<QObject*>(txt_from), static_cast<QObject*>(txt_to)})
+    for (QObject* watched : {static_cast<QObject*>(txt_from_), static_cast<QObject*>(txt_to_)})
         if (watched)
             watched->removeEventFilter(this);
     for (QLineEdit* entry : entries_)
         entry->removeEventFilter(this);
+}
+
+const TextVar& MainWindow::var(std::string_view name) const {
+    if (name == "printer")
+        return printer_var_;
+    if (name == "envelope")
+        return env_var_;
+    if (name == "status")
+        return status_var_;
+    const std::size_t i = field_index(name);
+    if (i == BLOCK_FIELDS.size() || BLOCK_FIELDS[i].kind == FieldKind::text)
+        throw std::invalid_argument("no text variable named " + std::string(name));
+    return field_vars_[i];
 }
 
 void MainWindow::build_gui() {
@@ -96,7 +112,7 @@ void MainWindow::build_gui() {
     status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A long printer name in the status line is cut off rather than widening the window.
     status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_var = TextVar(status);
+    status_var_ = TextVar(status);
     place(grid, status, 2, 0, 2, STRETCHED, {0, 0, 0, 0});
 
     push_block();
@@ -185,8 +201,8 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     for (const std::string& name : printers)
         cb_printer_->addItem(qstr(name));
     set_width_chars(cb_printer_, 34);
-    printer_var = TextVar(cb_printer_);
-    printer_var.set(qstr(printer));
+    printer_var_ = TextVar(cb_printer_);
+    printer_var_.set(qstr(printer));
     place(grid, cb_printer_, 0, 1, 1, CENTRED, {4, 0, 4, 0});
 
     QLabel* env_label = add_label(top, QStringLiteral("Envelope:"), 0, 2);
@@ -195,9 +211,9 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     for (const Envelope& env : ENVELOPES)
         cb_env_->addItem(qstr(env.label));
     set_width_chars(cb_env_, 20);
-    env_var = TextVar(cb_env_);
+    env_var_ = TextVar(cb_env_);
     // A stored label the catalogue lacks leaves the box on the first size.
-    env_var.set(qstr(settings_.envelope));
+    env_var_.set(qstr(settings_.envelope));
     place(grid, cb_env_, 0, 3, 1, CENTRED, {4, 0, 4, 0});
 
     QLabel* font_label = add_label(top, QStringLiteral("Font:"), 0, 4);
@@ -206,8 +222,8 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     for (std::string_view family : FONTS)
         cb_font_->addItem(qstr(family));
     set_width_chars(cb_font_, 16);
-    font_var = TextVar(cb_font_);
-    font_var.set(QString());
+    font_var_ = TextVar(cb_font_);
+    font_var_.set(QString());
     place(grid, cb_font_, 0, 5, 1, CENTRED, {4, 0, 4, 0});
 
     connect(cb_env_, &QComboBox::activated, this, &MainWindow::on_env_change);

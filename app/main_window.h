@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string_view>
 
 #include <QWidget>
 
@@ -42,21 +43,11 @@ class MainWindow : public QWidget {
     void save_settings();
     void print_envelope();
 
-    // Text variables and named controls. The font and number fields' variables sit in
-    // the field table's order; the address texts' rows stay empty (their boxes are below).
-    std::array<TextVar, BLOCK_FIELDS.size()> field_vars;
-    TextVar printer_var, env_var;
-    TextVar& font_var = field_vars[field_index("font")];
-    TextVar& from_size_var = field_vars[field_index("from_size")];
-    TextVar& from_x_var = field_vars[field_index("from_x")];
-    TextVar& from_y_var = field_vars[field_index("from_y")];
-    TextVar& to_size_var = field_vars[field_index("to_size")];
-    TextVar& to_x_var = field_vars[field_index("to_x")];
-    TextVar& to_y_var = field_vars[field_index("to_y")];
-    TextVar status_var;
-    AddressBox* txt_from = nullptr;
-    AddressBox* txt_to = nullptr;
-    PreviewCanvas* canvas = nullptr;
+    // The text a field shows, read and set as a user would see it: "printer", "envelope",
+    // "status", or a font or number field of the block ("font", "from_size" ... "to_y").
+    // The address boxes and the preview are found by their object names ("txt_from",
+    // "txt_to", "canvas").
+    const TextVar& var(std::string_view name) const;
 
   protected:
     // Every error dialog goes through here, so tests can watch without a modal loop.
@@ -81,6 +72,19 @@ class MainWindow : public QWidget {
     void mark_unusable(QLineEdit* entry);
     void describe_preview();
 
+    // Text variables and named controls. The font and number fields' variables sit in
+    // the field table's order; the address texts' rows stay empty (their boxes are below).
+    std::array<TextVar, BLOCK_FIELDS.size()> field_vars_;
+    TextVar printer_var_, env_var_;
+    TextVar& font_var_ = field_vars_[field_index("font")];
+    TextVar& from_x_var_ = field_vars_[field_index("from_x")];
+    TextVar& from_y_var_ = field_vars_[field_index("from_y")];
+    TextVar& to_x_var_ = field_vars_[field_index("to_x")];
+    TextVar& to_y_var_ = field_vars_[field_index("to_y")];
+    TextVar status_var_;
+    AddressBox* txt_from_ = nullptr;
+    AddressBox* txt_to_ = nullptr;
+    PreviewCanvas* canvas_ = nullptr;
     Settings& settings_;
     std::filesystem::path home_;
     PrintHooks hooks_;

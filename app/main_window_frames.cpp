@@ -10,6 +10,7 @@
 #include "grid_place.h"
 #include "main_window.h"
 #include "preview_canvas.h"
+#include "flat_button.h"
 #include "style.h"
 
 namespace posquill {
@@ -100,7 +101,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
                 continue;
             const QString name = qstr(f.key);
             if (f.kind == FieldKind::text) {
-                AddressBox*& box = a.side == FieldSide::from ? txt_from : txt_to;
+                AddressBox*& box = a.side == FieldSide::from ? txt_from_ : txt_to_;
                 box = make_address_box(left, QLatin1String(a.box_name));
                 name_control(box, title, QLatin1String(a.spoken));
                 place(grid, box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
@@ -111,7 +112,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
                 QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size()));
             QLabel* field_label = add_label(left, label, a.row + 2, col);
             const int width = f.kind == FieldKind::size ? 5 : 6;
-            QLineEdit* entry = add_entry(left, field_vars[i], a.row + 2, col + 1, width);
+            QLineEdit* entry = add_entry(left, field_vars_[i], a.row + 2, col + 1, width);
             entry->setObjectName(name);
             name_control(entry, field_label, spoken_field_name(f));
             col += 2;
@@ -146,11 +147,11 @@ void MainWindow::build_right(QGridLayout* root_grid) {
 
     place(grid, heading(right, QStringLiteral("PREVIEW  (drag addresses to move)")), 0, 0, 1, LEFT,
           {0, 0, 0, 0});
-    canvas = new PreviewCanvas(right);
-    canvas->setObjectName(QStringLiteral("canvas"));
-    canvas->setAccessibleName(QStringLiteral("Preview"));
-    place(grid, canvas, 1, 0, 1, CENTRED, {0, 4, 0, 4});
-    connect(canvas, &PreviewCanvas::address_dropped, this, &MainWindow::on_address_dropped);
+    canvas_ = new PreviewCanvas(right);
+    canvas_->setObjectName(QStringLiteral("canvas"));
+    canvas_->setAccessibleName(QStringLiteral("Preview"));
+    place(grid, canvas_, 1, 0, 1, CENTRED, {0, 4, 0, 4});
+    connect(canvas_, &PreviewCanvas::address_dropped, this, &MainWindow::on_address_dropped);
 }
 
 } // namespace posquill

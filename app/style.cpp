@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QLabel>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
@@ -30,12 +30,6 @@ constexpr int LINE_EDIT_TEXT_GAP = 2;
 
 namespace {
 
-QPalette with_colours(QPalette p, std::initializer_list<std::pair<QPalette::ColorRole, const char*>> roles) {
-    for (const auto& [role, colour] : roles)
-        p.setColor(role, QColor(colour));
-    return p;
-}
-
 // A family the system lacks sends the font lookup through a search of every installed
 // font for a stand-in; where "Segoe UI" is missing, the default font's family (which
 // that search also ends at) is named directly.
@@ -51,14 +45,21 @@ QString segoe_ui_or_default() {
 
 } // namespace
 
+QPalette with_colours(QPalette p,
+                      std::initializer_list<std::pair<QPalette::ColorRole, const char*>> roles) {
+    for (const auto& [role, colour] : roles)
+        p.setColor(role, QColor(colour));
+    return p;
+}
+
 void apply_label_look(QLabel* label, const char* text_colour) {
-    label->setPalette(
-        with_colours(label->palette(), {{QPalette::Window, BG}, {QPalette::WindowText, text_colour}}));
+    label->setPalette(with_colours(label->palette(),
+                                   {{QPalette::Window, BG}, {QPalette::WindowText, text_colour}}));
 }
 
 void apply_status_look(QLabel* status) {
-    status->setPalette(with_colours(status->palette(),
-                                    {{QPalette::Window, STATUS_BG}, {QPalette::WindowText, FG_DIM}}));
+    status->setPalette(with_colours(
+        status->palette(), {{QPalette::Window, STATUS_BG}, {QPalette::WindowText, FG_DIM}}));
     status->setAutoFillBackground(true);
     status->setContentsMargins(8, 0, 8, 0);
     // A framed label adds an indent of its own; the margins are the whole of it.
@@ -76,34 +77,8 @@ void show_entry_unusable(QLineEdit* entry, bool unusable) {
 
 void apply_text_box_look(QPlainTextEdit* box) {
     box->setFrameShape(QFrame::NoFrame);
-    box->setPalette(with_colours(box->palette(), {{QPalette::Base, FIELD_BG}, {QPalette::Text, FG}}));
-}
-
-FlatButton::FlatButton(const QString& text, const char* background, const char* text_colour,
-                       QMargins padding, QWidget* parent)
-    : QPushButton(text, parent), padding_(padding) {
-    setPalette(with_colours(palette(),
-                            {{QPalette::Button, background}, {QPalette::ButtonText, text_colour}}));
-}
-
-QSize FlatButton::sizeHint() const {
-    return fontMetrics().size(Qt::TextShowMnemonic, text()).grownBy(padding_);
-}
-
-QSize FlatButton::minimumSizeHint() const {
-    return sizeHint();
-}
-
-void FlatButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
-    if (hasFocus())
-        draw_focus_ring(painter, rect());
-    int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
-    if (!style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this))
-        flags |= Qt::TextHideMnemonic;
-    style()->drawItemText(&painter, rect().marginsRemoved(padding_), flags, palette(), isEnabled(),
-                          text(), QPalette::ButtonText);
+    box->setPalette(
+        with_colours(box->palette(), {{QPalette::Base, FIELD_BG}, {QPalette::Text, FG}}));
 }
 
 QFont heading_font() {
@@ -207,42 +182,6 @@ void apply_combo_look(QComboBox* box) {
     box->setPalette(p);
 }
 
-FlatComboBox::FlatComboBox(bool editable, QWidget* parent) : QComboBox(parent) {
-    if (editable) {
-        auto* edit = new QLineEdit(this);
-        edit->setPalette(palette());
-        setLineEdit(edit);
-    }
-}
-
-// As tall as a box that keeps room for an item's icon beside its text. Qt's own size policy
-// for that (AdjustToMinimumContentsLengthWithIcon) would make the list at once; the width
-// is fixed by set_width_chars in any case.
-QSize FlatComboBox::with_icon_room(QSize hint) const {
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    // QComboBox keeps a pixel above and below an icon.
-    const QSize icon(hint.width(), iconSize().height() + 2);
-    return hint.expandedTo(style()->sizeFromContents(QStyle::CT_ComboBox, &opt, icon, this));
-}
-
-// The box's width is counted in characters (set_width_chars), so its hint is the one for that
-// many characters; the full hint would measure every item first.
-QSize FlatComboBox::sizeHint() const {
-    return minimumSizeHint();
-}
-
-QSize FlatComboBox::minimumSizeHint() const {
-    return with_icon_room(QComboBox::minimumSizeHint());
-}
-
-void FlatComboBox::showPopup() {
-    // The list of a read-only box is drawn as a menu, which takes the application's menu
-    // colours for every role its own palette does not set.
-    view()->setPalette(palette());
-    QComboBox::showPopup();
-}
-
 // The style sizes each box around its text; the text part is the wanted number of "0"
 // characters, the font's average digit.
 void set_width_chars(QLineEdit* entry, int chars) {
@@ -250,8 +189,9 @@ void set_width_chars(QLineEdit* entry, int chars) {
     QStyleOptionFrame opt;
     opt.initFrom(entry);
     opt.rect = entry->contentsRect();
-    opt.lineWidth =
-        entry->hasFrame() ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, entry) : 0;
+    opt.lineWidth = entry->hasFrame()
+                        ? entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, entry)
+                        : 0;
     opt.state |= QStyle::State_Sunken;
     const QFontMetrics fm(entry->font());
     const QMargins text = entry->textMargins();
@@ -261,17 +201,17 @@ void set_width_chars(QLineEdit* entry, int chars) {
     const int digits = std::max(
         fm.horizontalAdvance(QLatin1Char('0')) * chars,
         int(std::ceil(QFontMetricsF(entry->font()).horizontalAdvance(QString(chars, u'0')))));
-    int content = digits + 2 * LINE_EDIT_TEXT_GAP + text.left() + text.right() +
-                  around.left() + around.right();
+    int content = digits + 2 * LINE_EDIT_TEXT_GAP + text.left() + text.right() + around.left() +
+                  around.right();
 #ifdef Q_OS_WIN
     // Measured under Qt for Windows: one pixel fewer and the entry scrolls its last digit
     // into view, cutting off the first.
     content += 1;
 #endif
-    const int width = entry->style()
-                          ->sizeFromContents(QStyle::CT_LineEdit, &opt,
-                                             QSize(content, fm.height()), entry)
-                          .width();
+    const int width =
+        entry->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(content, fm.height()), entry)
+            .width();
     entry->setFixedWidth(width);
 }
 
@@ -286,7 +226,8 @@ void set_width_chars(QComboBox* box, int chars) {
     constexpr int probe = 1000;
     opt.rect = QRect(0, 0, probe, box->sizeHint().height());
     const int field =
-        box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
+        box->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box)
             .width();
     const QFontMetrics fm(box->font());
     box->setFixedWidth(probe - field + fm.horizontalAdvance(QLatin1Char('0')) * chars);

@@ -1,14 +1,16 @@
 // The window's fixed texts, colours, fonts and the looks of its controls.
 #pragma once
 
-#include <QComboBox>
 #include <QFont>
-#include <QMargins>
-#include <QPushButton>
+#include <QPalette>
 #include <QString>
+
+#include <initializer_list>
+#include <utility>
 
 #include "preview_geometry.h"
 
+class QComboBox;
 class QLabel;
 class QPainter;
 class QRect;
@@ -38,6 +40,10 @@ inline constexpr const char* SELECT_FG = "#101010";
 // The text of a number field the program cannot read (over 5.7 : 1 on the field).
 inline constexpr const char* WARN_FG = "#ff8a80";
 
+// A copy of `p` with the given roles in the given colours ("#rrggbb").
+QPalette with_colours(QPalette p,
+                      std::initializer_list<std::pair<QPalette::ColorRole, const char*>> roles);
+
 // Looks of single controls, through their palettes; the application's flat style (see
 // use_flat_look) draws the entries' and combo boxes' fields to match.
 void apply_label_look(QLabel* label, const char* text_colour); // labels, note and headings
@@ -46,22 +52,6 @@ void apply_entry_look(QLineEdit* entry); // the six number entries
 // A number entry's text in the warning colour, or back in the usual one.
 void show_entry_unusable(QLineEdit* entry, bool unusable);
 void apply_text_box_look(QPlainTextEdit* box); // the two address boxes
-
-// A flat button: its own background, no border, the text inside a padding, and the focus
-// ring along its edge while it has the focus; hovering and pressing change nothing.
-class FlatButton : public QPushButton {
-  public:
-    FlatButton(const QString& text, const char* background, const char* text_colour,
-               QMargins padding, QWidget* parent);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QMargins padding_;
-};
 
 QFont heading_font();      // "Segoe UI" 9 point bold, or the system's stand-in
 QFont loading_note_font(); // "Segoe UI" 8 point
@@ -72,21 +62,6 @@ void draw_focus_ring(QPainter& painter, const QRect& rect);
 // Switches the application to the flat built-in look where that style exists (silently
 // keeps the current one otherwise), drawing the number entries flat in either case.
 void use_flat_look();
-// A combo box whose list is made only when it first opens, not at start-up, and takes the
-// box's colours then: a list that is a window of its own inherits none of them.
-class FlatComboBox : public QComboBox {
-  public:
-    // An editable box gets its line edit without the list that QComboBox::setEditable
-    // makes on the way.
-    FlatComboBox(bool editable, QWidget* parent);
-    void showPopup() override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-  private:
-    QSize with_icon_room(QSize hint) const;
-};
-
 // Field and text colours of a combo box, through its palette so the drop-down arrow and
 // the popup keep the built-in look.
 void apply_combo_look(QComboBox* box);

@@ -66,7 +66,7 @@ void idle_case(const char* name, const std::string& from_text, double seconds) {
     MainWindow window(settings, home, PrintHooks{});
     window.show();
     window.activateWindow();
-    QPlainTextEdit* box = window.txt_from;
+    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("txt_from"));
     box->setFocus();
     box->moveCursor(QTextCursor::End);
     // Settle first: the showing and the first layout are not idle time.

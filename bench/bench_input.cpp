@@ -118,7 +118,8 @@ int run_case(const Case& c, int argc, char** argv) {
     const double open_ms = ms_since(start);
     const double open_peak = peak_mb();
 
-    QPlainTextEdit* box = window.txt_from;
+    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("txt_from"));
+    auto* canvas = window.findChild<QWidget*>(QStringLiteral("canvas"));
     Times typed, released, arrow;
     // A case that takes minutes to open is typed into once.
     const int rounds = open_ms > 60000 ? 1 : 5;
@@ -129,13 +130,13 @@ int run_case(const Case& c, int argc, char** argv) {
         typed.add(ms_since(t));
         t = Clock::now();
         send_key(box, QEvent::KeyRelease, Qt::Key_X, QStringLiteral("x"));
-        window.canvas->repaint();
+        canvas->repaint();
         released.add(ms_since(t));
         send_key(box, QEvent::KeyPress, Qt::Key_Right);
         window.repaint();
         t = Clock::now();
         send_key(box, QEvent::KeyRelease, Qt::Key_Right);
-        window.canvas->repaint();
+        canvas->repaint();
         arrow.add(ms_since(t));
     }
     std::printf("%-11s %9.1f %9.0f %12.1f %12.1f %12.1f %12.1f %11.0f %7.1fx\n", c.name, file_mb,

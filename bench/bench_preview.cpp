@@ -192,7 +192,8 @@ void BM_key_release_in_window(benchmark::State& state) {
     Settings settings = DEFAULTS();
     MainWindow window(settings, home.path().toStdString(), PrintHooks{});
     show(window);
-    QTextCursor cursor(window.txt_from->document());
+    auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("txt_from"));
+    QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::EndOfBlock);
     bool typed = false;
     for (auto _ : state) {
@@ -205,7 +206,7 @@ void BM_key_release_in_window(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(window.txt_from, &release);
+        QApplication::sendEvent(box, &release);
         QApplication::processEvents();
     }
 }
@@ -217,8 +218,9 @@ void BM_paint_canvas_in_window(benchmark::State& state) {
     Settings settings = DEFAULTS();
     MainWindow window(settings, home.path().toStdString(), PrintHooks{});
     show(window);
+    auto* canvas = window.findChild<QWidget*>(QStringLiteral("canvas"));
     for (auto _ : state) {
-        window.canvas->update();
+        canvas->update();
         QApplication::processEvents();
     }
 }

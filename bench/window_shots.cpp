@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
         entry->setFocus(Qt::TabFocusReason);
         entry->selectAll();
         win.shot(QStringLiteral("selected_entry"));
-        win.w->txt_to->setFocus(Qt::TabFocusReason);
-        win.w->txt_to->selectAll();
+        auto* to_box = win.child<QPlainTextEdit>("txt_to");
+        to_box->setFocus(Qt::TabFocusReason);
+        to_box->selectAll();
         win.shot(QStringLiteral("selected_address"));
 
         // Pointer over, and pressed on, each button and combo box.

@@ -1,8 +1,5 @@
-// The catalogue lookup, the factory values and a number's value.
+// The factory values and the record's block lookup.
 #include "block.h"
-
-#include <charconv>
-#include <cmath>
 
 namespace posquill {
 
@@ -10,13 +7,6 @@ namespace {
 constexpr const char* FROM_TEXT = "Your Name\n123 Main St\nFernhollow, ST 00000";
 constexpr const char* TO_TEXT = "Recipient Name\n456 Elm Street\nAnytown, ST 00000";
 } // namespace
-
-const Envelope* find_envelope(std::string_view label) {
-    for (const Envelope& env : ENVELOPES)
-        if (env.label == label)
-            return &env;
-    return nullptr;
-}
 
 Block default_block(std::string_view label) {
     if (label == ENVELOPES[1].label)
@@ -49,19 +39,6 @@ const Block* Settings::block(std::string_view label) const {
 
 Settings DEFAULTS() {
     return Settings{"", std::string(ENVELOPES[0].label), all_default_blocks(), Json::object()};
-}
-
-double to_double(const Number& n) {
-    if (const auto* i = std::get_if<std::int64_t>(&n))
-        return static_cast<double>(*i);
-    if (const auto* d = std::get_if<double>(&n))
-        return *d;
-    const std::string& digits = std::get<BigInteger>(n).digits;
-    double value = 0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (res.ec == std::errc::result_out_of_range)
-        return digits.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
-    return res.ec == std::errc{} ? value : std::nan("");
 }
 
 } // namespace posquill

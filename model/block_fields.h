@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "block.h"
+#include "form.h"
 
 namespace posquill {
 

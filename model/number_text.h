@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "block.h"
+#include "number.h"
 
 namespace posquill {
 

@@ -1,6 +1,5 @@
 // Shapes an address's lines once at a large size and draws them scaled to the em.
 #include "preview_text.h"
-#include "qt_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -10,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "utf8.h"
 
 namespace posquill {
 
@@ -38,8 +39,16 @@ qsizetype chunk_end(const QString& s, qsizetype start) {
     return end;
 }
 
+// A lone surrogate is drawn as one U+FFFD, as the print job draws it.
 QString from_utf8(std::string_view line) {
-    return qstr(line, /*drawn=*/true);
+    QString out;
+    split_at_surrogate_forms(
+        line,
+        [&](std::size_t start, std::size_t length) {
+            out += QString::fromUtf8(line.data() + start, static_cast<qsizetype>(length));
+        },
+        [&](char16_t) { out += QChar(0xFFFD); });
+    return out;
 }
 
 } // namespace

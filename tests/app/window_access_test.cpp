@@ -159,7 +159,7 @@ class WindowAccessTest : public WindowTestBase {
         QAccessibleInterface* status =
             QAccessible::queryAccessibleInterface(child<QLabel>("status"));
         QCOMPARE(status->role(), QAccessible::StatusBar);
-        QCOMPARE(status->text(QAccessible::Name), w->status_var.get());
+        QCOMPARE(status->text(QAccessible::Name), w->var("status").get());
     }
 
     // Every control the Tab key reaches has a name of its own.
@@ -252,16 +252,16 @@ class WindowAccessTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         const std::string before = settings_.block(TEN)->from_text;
-        w->txt_from->setFocus();
-        QTRY_VERIFY(w->txt_from->hasFocus());
-        QTest::keyClick(w->txt_from, Qt::Key_Tab);
-        QTRY_VERIFY(!w->txt_from->hasFocus());
-        QVERIFY(!w->txt_from->toPlainText().contains(QLatin1Char('\t')));
-        w->txt_to->setFocus();
-        QTRY_VERIFY(w->txt_to->hasFocus());
-        QTest::keyClick(w->txt_to, Qt::Key_Backtab, Qt::ShiftModifier);
-        QTRY_VERIFY(!w->txt_to->hasFocus());
-        QVERIFY(!w->txt_to->toPlainText().contains(QLatin1Char('\t')));
+        w->from_box()->setFocus();
+        QTRY_VERIFY(w->from_box()->hasFocus());
+        QTest::keyClick(w->from_box(), Qt::Key_Tab);
+        QTRY_VERIFY(!w->from_box()->hasFocus());
+        QVERIFY(!w->from_box()->toPlainText().contains(QLatin1Char('\t')));
+        w->to_box()->setFocus();
+        QTRY_VERIFY(w->to_box()->hasFocus());
+        QTest::keyClick(w->to_box(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(!w->to_box()->hasFocus());
+        QVERIFY(!w->to_box()->toPlainText().contains(QLatin1Char('\t')));
         QCOMPARE(settings_.block(TEN)->from_text, before);
     }
 
@@ -280,10 +280,10 @@ class WindowAccessTest : public WindowTestBase {
         auto* control = w->findChild<QWidget*>(name);
         QVERIFY(control);
         // The address box draws its ring on the part that shows the text.
-        QWidget* painted = control == w->txt_from ? w->txt_from->viewport() : control;
+        QWidget* painted = control == w->from_box() ? w->from_box()->viewport() : control;
         const QColor ring(FOCUS_RING);
-        w->txt_to->setFocus();
-        QTRY_VERIFY(w->txt_to->hasFocus());
+        w->to_box()->setFocus();
+        QTRY_VERIFY(w->to_box()->hasFocus());
         QCOMPARE(ring_pixels(painted, ring), 0);
         control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(control->hasFocus());
@@ -312,7 +312,7 @@ class WindowAccessTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         auto* status = child<QLabel>("status");
-        w->status_var.set(QStringLiteral("IIII"));
+        w->var("status").set(QStringLiteral("IIII"));
         const QImage img = status->grab().toImage();
         int first = -1;
         for (int x = 0; x < img.width() && first < 0; ++x)
@@ -363,9 +363,9 @@ class WindowAccessTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         // Keys that change nothing still redraw, and gather.
-        w->txt_from->setFocus();
-        QTRY_VERIFY(w->txt_from->hasFocus());
-        QTest::keyClick(w->txt_from, Qt::Key_Right);
+        w->from_box()->setFocus();
+        QTRY_VERIFY(w->from_box()->hasFocus());
+        QTest::keyClick(w->from_box(), Qt::Key_Right);
         QTest::mouseClick(child<QPushButton>("save_button"), Qt::LeftButton);
         QVERIFY(w->errors.empty());
         Settings saved = load_settings(settings_file(home()));
@@ -373,9 +373,9 @@ class WindowAccessTest : public WindowTestBase {
         QCOMPARE(saved.block(TEN)->to_text, frames);
 
         // An edit keeps what it did not touch as loaded; undoing it gives back the loaded text.
-        QTest::keyClick(w->txt_from, Qt::Key_Z);
+        QTest::keyClick(w->from_box(), Qt::Key_Z);
         QCOMPARE(settings_.block(TEN)->from_text, "Az" + odd.substr(1));
-        QTest::keyClick(w->txt_from, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(w->from_box(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(settings_.block(TEN)->from_text, odd);
     }
 
@@ -406,24 +406,24 @@ class WindowAccessTest : public WindowTestBase {
         settings_.block(TEN)->from_text = std::string(100000, 'a');
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->txt_from->wordWrapMode(), QTextOption::WrapAnywhere);
-        QCOMPARE(w->txt_to->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(w->from_box()->wordWrapMode(), QTextOption::WrapAnywhere);
+        QCOMPARE(w->to_box()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
         QCOMPARE(settings_.block(TEN)->from_text, std::string(100000, 'a'));
 
         // A paste of a long line switches before the text is laid out.
         QMimeData paste;
         paste.setText(QString(300000, QLatin1Char('b')));
-        w->txt_to->setFocus();
-        QTRY_VERIFY(w->txt_to->hasFocus());
+        w->to_box()->setFocus();
+        QTRY_VERIFY(w->to_box()->hasFocus());
         QApplication::clipboard()->setMimeData(new QMimeData);
         QApplication::clipboard()->setText(paste.text());
-        QTest::keyClick(w->txt_to, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(w->txt_to->wordWrapMode(), QTextOption::WrapAnywhere);
+        QTest::keyClick(w->to_box(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->to_box()->wordWrapMode(), QTextOption::WrapAnywhere);
         QVERIFY(settings_.block(TEN)->to_text.find(std::string(300000, 'b')) != std::string::npos);
 
         // The other size's ordinary text is wrapped at words again.
         pick(w->findChild<QComboBox*>("cb_env"), 1);
-        QCOMPARE(w->txt_from->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(w->from_box()->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 };
 

@@ -251,7 +251,7 @@ class WindowAtspiTest : public WindowTestBase {
         bool status = false;
         for (const Node& n : tree_)
             status = status ||
-                     (n.role == QStringLiteral("status bar") && n.name == w_->status_var.get());
+                     (n.role == QStringLiteral("status bar") && n.name == w_->var("status").get());
         QVERIFY(status);
     }
 
@@ -265,7 +265,7 @@ class WindowAtspiTest : public WindowTestBase {
         QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("print_button")),
                           Qt::LeftButton);
         QAccessible::installUpdateHandler(previous);
-        QCOMPARE(w_->status_var.get(), QStringLiteral("Sent to printer: HL-L2370DW"));
+        QCOMPARE(w_->var("status").get(), QStringLiteral("Sent to printer: HL-L2370DW"));
         QCOMPARE(
             sent_events.count(qMakePair(QAccessible::NameChanged, static_cast<QObject*>(status))),
             2);

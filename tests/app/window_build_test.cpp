@@ -41,18 +41,18 @@ class WindowBuildTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Brindlewick - Posquill v1.1"));
-        QCOMPARE(w->env_var.get(), QStringLiteral("#10 (9.5 x 4.125)"));
-        QCOMPARE(w->font_var.get(), QStringLiteral("Arial"));
-        QCOMPARE(w->printer_var.get(), QStringLiteral("HL-L2370DW"));
-        const QStringList fields{w->from_size_var.get(), w->from_x_var.get(), w->from_y_var.get(),
-                                 w->to_size_var.get(),   w->to_x_var.get(),   w->to_y_var.get()};
+        QCOMPARE(w->var("envelope").get(), QStringLiteral("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
+        QCOMPARE(w->var("printer").get(), QStringLiteral("HL-L2370DW"));
+        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(), w->var("from_y").get(),
+                                 w->var("to_size").get(),   w->var("to_x").get(),   w->var("to_y").get()};
         QCOMPARE(fields, (QStringList{"10", "0.25", "0.25", "12", "3.90", "1.80"}));
-        QCOMPARE(w->txt_from->toPlainText(),
+        QCOMPARE(w->from_box()->toPlainText(),
                  QStringLiteral("Your Name\n123 Main St\nFernhollow, ST 00000"));
-        QCOMPARE(w->txt_to->toPlainText(),
+        QCOMPARE(w->to_box()->toPlainText(),
                  QStringLiteral("Recipient Name\n456 Elm Street\nAnytown, ST 00000"));
         // The first redraw replaced "Ready." with its hint.
-        QCOMPARE(w->status_var.get(),
+        QCOMPARE(w->var("status").get(),
                  QStringLiteral("Drag an address on the preview to reposition it."));
         QCOMPARE(items(child<QComboBox>("cb_env")),
                  (QStringList{"#10 (9.5 x 4.125)", "6-3/4 (6.5 x 3.625)"}));
@@ -90,7 +90,7 @@ class WindowBuildTest : public WindowTestBase {
             fake_.printers.push_back(p.toStdString());
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->printer_var.get(), shown);
+        QCOMPARE(w->var("printer").get(), shown);
         QCOMPARE(items(child<QComboBox>("cb_printer")), printers);
         // The rule only shows its choice; the record changes at a save.
         QCOMPARE(QString::fromStdString(settings_.printer), stored);
@@ -101,7 +101,7 @@ class WindowBuildTest : public WindowTestBase {
         fake_.listing_throws = true;
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->printer_var.get(), QString());
+        QCOMPARE(w->var("printer").get(), QString());
         QCOMPARE(child<QComboBox>("cb_printer")->count(), 0);
         w_.reset();
 
@@ -118,8 +118,8 @@ class WindowBuildTest : public WindowTestBase {
         settings_.envelope = "C5 (9.0 x 6.4)";
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->env_var.get(), QStringLiteral("#10 (9.5 x 4.125)"));
-        QCOMPARE(w->from_size_var.get(), QStringLiteral("10"));
+        QCOMPARE(w->var("envelope").get(), QStringLiteral("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->var("from_size").get(), QStringLiteral("10"));
         QCOMPARE(&w->current_block(), settings_.block("#10 (9.5 x 4.125)"));
     }
 
@@ -154,14 +154,14 @@ class WindowBuildTest : public WindowTestBase {
     void resizingLeavesTheContentAtTopLeft() {
         auto* w = open();
         QVERIFY(w);
-        const QPoint box = w->txt_from->mapTo(w, QPoint());
-        const QPoint canvas = w->canvas->mapTo(w, QPoint());
-        const QSize canvas_size = w->canvas->size();
+        const QPoint box = w->from_box()->mapTo(w, QPoint());
+        const QPoint canvas = w->canvas()->mapTo(w, QPoint());
+        const QSize canvas_size = w->canvas()->size();
         w->resize(w->width() + 400, w->height() + 300);
         QTRY_COMPARE(w->layout()->geometry(), w->rect());
-        QCOMPARE(w->txt_from->mapTo(w, QPoint()), box);
-        QCOMPARE(w->canvas->mapTo(w, QPoint()), canvas);
-        QCOMPARE(w->canvas->size(), canvas_size);
+        QCOMPARE(w->from_box()->mapTo(w, QPoint()), box);
+        QCOMPARE(w->canvas()->mapTo(w, QPoint()), canvas);
+        QCOMPARE(w->canvas()->size(), canvas_size);
     }
 
     void windowFollowsTheSizeOfItsContent() {
@@ -235,7 +235,7 @@ class WindowBuildTest : public WindowTestBase {
         QCOMPARE(at(save, {2, 2}), QString(SAVE_BG));
         QCOMPARE(at(print, {2, 2}), QString(PRINT_BG));
         QCOMPARE(at(entry, {entry->width() - 2, entry->height() / 2}), QString(FIELD_BG));
-        QCOMPARE(at(w->txt_to, {w->txt_to->width() - 2, w->txt_to->height() - 2}),
+        QCOMPARE(at(w->to_box(), {w->to_box()->width() - 2, w->to_box()->height() - 2}),
                  QString(FIELD_BG));
         // The status line reaches the window's left edge, with the text 8 pixels in.
         QCOMPARE(status->mapTo(w, QPoint()).x(), 0);

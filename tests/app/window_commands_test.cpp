@@ -56,7 +56,7 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(std::string(std::localeconv()->decimal_point), std::string(","));
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->to_x_var.get(), QStringLiteral("3.90"));
+        QCOMPARE(w->var("to_x").get(), QStringLiteral("3.90"));
         retype(entry("from_x"), "2.5");
         QTest::keyClick(entry("from_x"), Qt::Key_Return);
         QCOMPARE(settings_.block(TEN)->from_x, Number{2.5});
@@ -68,14 +68,14 @@ class WindowCommandsTest : public WindowTestBase {
         QVERIFY(w);
         retype(entry("from_x"), "1.5"); // typed, gathered by the save itself
         retype(entry("to_size"), "14.9");
-        w->txt_to->selectAll();
-        type_text(w->txt_to, QString::fromUtf8("Ren\xc3\xa9"));
-        QTest::keyClick(w->txt_to, Qt::Key_Return);
-        type_text(w->txt_to, QString::fromUtf8("Rue \xf0\x9f\x93\xae"));
+        w->to_box()->selectAll();
+        type_text(w->to_box(), QString::fromUtf8("Ren\xc3\xa9"));
+        QTest::keyClick(w->to_box(), Qt::Key_Return);
+        type_text(w->to_box(), QString::fromUtf8("Rue \xf0\x9f\x93\xae"));
 
         click("save_button");
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->status_var.get(), QStringLiteral("Settings saved."));
+        QCOMPARE(w->var("status").get(), QStringLiteral("Settings saved."));
 
         Settings expected = DEFAULTS();
         expected.printer = "Front Desk Laser";
@@ -111,7 +111,7 @@ class WindowCommandsTest : public WindowTestBase {
         const QString lead = QStringLiteral("Could not save settings:\n");
         QVERIFY2(w->errors[0].message.startsWith(lead), qPrintable(w->errors[0].message));
         QVERIFY(w->errors[0].message.size() > lead.size());
-        QCOMPARE(w->status_var.get(), HINT);
+        QCOMPARE(w->var("status").get(), HINT);
         // The record keeps what the save gathered.
         QCOMPARE(settings_.block(TEN)->from_x, Number{1.5});
     }
@@ -131,13 +131,13 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(settings_.block(TEN)->from_x, Number{0.25}); // not even gathered
         QCOMPARE(w->draws, 0);
         QVERIFY(fake_.jobs.empty());
-        QCOMPARE(w->status_var.get(), HINT);
+        QCOMPARE(w->var("status").get(), HINT);
     }
 
     void printWithNoPrinterGathersThenStops() {
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->printer_var.get(), QString());
+        QCOMPARE(w->var("printer").get(), QString());
         retype(entry("from_x"), "2");
         click("print_button");
         QCOMPARE(w->errors.size(), 1u);
@@ -155,7 +155,7 @@ class WindowCommandsTest : public WindowTestBase {
         retype(entry("to_x"), "2.75");
         click("print_button");
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->status_var.get(), QStringLiteral("Sent to printer: HL-L2370DW"));
+        QCOMPARE(w->var("status").get(), QStringLiteral("Sent to printer: HL-L2370DW"));
         QCOMPARE(fake_.jobs.size(), 1u);
         QCOMPARE(fake_.jobs[0].printer, "HL-L2370DW");
         QCOMPARE(fake_.jobs[0].envelope, SMALL);
@@ -168,7 +168,7 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
         QCOMPARE(w->errors[0].message,
                  QStringLiteral("Print failed:\nThe printer name is invalid."));
-        QCOMPARE(w->status_var.get(), HINT);
+        QCOMPARE(w->var("status").get(), HINT);
         QCOMPARE(fake_.jobs.size(), 2u);
     }
 
@@ -178,7 +178,7 @@ class WindowCommandsTest : public WindowTestBase {
         QVERIFY(w);
         const QSize before = w->size();
         click("print_button");
-        QVERIFY(w->status_var.get().startsWith(QStringLiteral("Sent to printer: Brother xxx")));
+        QVERIFY(w->var("status").get().startsWith(QStringLiteral("Sent to printer: Brother xxx")));
         QCoreApplication::processEvents();
         QCOMPARE(w->size(), before);
         QVERIFY(w->minimumSizeHint().width() <= before.width());
@@ -192,8 +192,8 @@ class WindowCommandsTest : public WindowTestBase {
         settings_ = load_settings(settings_file(home()));
         auto* w = open();
         QVERIFY(w);
-        const QStringList fields{w->from_size_var.get(), w->from_x_var.get(), w->from_y_var.get(),
-                                 w->to_size_var.get(),   w->to_x_var.get(),   w->to_y_var.get()};
+        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(), w->var("from_y").get(),
+                                 w->var("to_size").get(),   w->var("to_x").get(),   w->var("to_y").get()};
         QCOMPARE(fields, (QStringList{"10", "0.12", "-0.00", "10.5", "0.38", "1.23"}));
         // The first redraw gathered the shown values back.
         const Block& b = *settings_.block(TEN);
@@ -217,9 +217,9 @@ class WindowCommandsTest : public WindowTestBase {
         settings_.printer = printer;
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->txt_from->document()->blockCount(), 3);
-        QCOMPARE(w->printer_var.str(), printer);
-        QCOMPARE(w->font_var.str(), font);
+        QCOMPARE(w->from_box()->document()->blockCount(), 3);
+        QCOMPARE(w->var("printer").str(), printer);
+        QCOMPARE(w->var("font").str(), font);
         QCOMPARE(settings_.block(TEN)->from_text, text); // after the first gather
 
         click("save_button");
@@ -239,7 +239,7 @@ class WindowCommandsTest : public WindowTestBase {
         settings_ = load_settings(settings_file(home()));
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->printer_var.get(), QString::fromUtf16(u"P\xD800q\U0001F600"));
+        QCOMPARE(w->var("printer").get(), QString::fromUtf16(u"P\xD800q\U0001F600"));
         click("save_button");
         QVERIFY(w->errors.empty());
         std::string saved = read_file(settings_file(home()));
@@ -248,7 +248,7 @@ class WindowCommandsTest : public WindowTestBase {
         QVERIFY2(saved.find(R"("font": "\udc00F\udbff\udbff")") != std::string::npos,
                  saved.c_str());
 
-        w->printer_var.set(QString::fromUtf16(u"\xDFFFtyped"));
+        w->var("printer").set(QString::fromUtf16(u"\xDFFFtyped"));
         click("save_button");
         saved = read_file(settings_file(home()));
         QVERIFY2(saved.find(R"("printer": "\udffftyped",)") != std::string::npos, saved.c_str());

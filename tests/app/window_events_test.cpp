@@ -36,21 +36,21 @@ class WindowEventsTest : public WindowTestBase {
     void keyReleaseInAnAddressBoxRedraws() {
         auto* w = open();
         QVERIFY(w);
-        w->txt_from->setFocus();
-        QTRY_VERIFY(w->txt_from->hasFocus());
-        w->txt_from->moveCursor(QTextCursor::End);
-        QTest::keyClicks(w->txt_from, "ab");
+        w->from_box()->setFocus();
+        QTRY_VERIFY(w->from_box()->hasFocus());
+        w->from_box()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(w->from_box(), "ab");
         QCOMPARE(w->draws, 2);
         QCOMPARE(block(TEN).from_text, "Your Name\n123 Main St\nFernhollow, ST 00000ab");
 
-        w->txt_to->setFocus();
-        QTRY_VERIFY(w->txt_to->hasFocus());
+        w->to_box()->setFocus();
+        QTRY_VERIFY(w->to_box()->hasFocus());
         QCOMPARE(w->draws, 2); // leaving a text box is not an event
-        QTest::keyClick(w->txt_to, Qt::Key_Left);
+        QTest::keyClick(w->to_box(), Qt::Key_Left);
         QCOMPARE(w->draws, 3);
-        QTest::keyPress(w->txt_to, Qt::Key_Shift);
+        QTest::keyPress(w->to_box(), Qt::Key_Shift);
         QCOMPARE(w->draws, 3);
-        QTest::keyRelease(w->txt_to, Qt::Key_Shift);
+        QTest::keyRelease(w->to_box(), Qt::Key_Shift);
         QCOMPARE(w->draws, 4);
     }
 
@@ -58,11 +58,11 @@ class WindowEventsTest : public WindowTestBase {
     void shiftReturnInAnAddressBoxBreaksTheLine() {
         auto* w = open();
         QVERIFY(w);
-        w->txt_to->setFocus();
-        QTRY_VERIFY(w->txt_to->hasFocus());
-        w->txt_to->moveCursor(QTextCursor::End);
-        QTest::keyClick(w->txt_to, Qt::Key_Return, Qt::ShiftModifier);
-        QTest::keyClicks(w->txt_to, "USA");
+        w->to_box()->setFocus();
+        QTRY_VERIFY(w->to_box()->hasFocus());
+        w->to_box()->moveCursor(QTextCursor::End);
+        QTest::keyClick(w->to_box(), Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(w->to_box(), "USA");
         QCOMPARE(block(TEN).to_text, "Recipient Name\n456 Elm Street\nAnytown, ST 00000\nUSA");
     }
 
@@ -78,7 +78,7 @@ class WindowEventsTest : public WindowTestBase {
             QCOMPARE(w->draws, before);
             QTest::keyClick(field, Qt::Key_Return);
             QCOMPARE(w->draws, before + 1);
-            w->txt_from->setFocus();
+            w->from_box()->setFocus();
             QTRY_COMPARE(w->draws, before + 2); // the focus left the entry
         }
         // Each field was gathered with its typed digit.
@@ -97,11 +97,11 @@ class WindowEventsTest : public WindowTestBase {
             QTRY_VERIFY(edit->hasFocus());
             retype(edit, "Georgia"); // a listed family, typed
             QTest::keyClick(edit, Qt::Key_Return);
-            w->txt_to->setFocus();
-            QTRY_VERIFY(w->txt_to->hasFocus());
+            w->to_box()->setFocus();
+            QTRY_VERIFY(w->to_box()->hasFocus());
         }
         QCOMPARE(w->draws, 0);
-        QCOMPARE(w->font_var.get(), QStringLiteral("Georgia"));
+        QCOMPARE(w->var("font").get(), QStringLiteral("Georgia"));
         QCOMPARE(block(TEN).font, "Arial");
         // Neither box added the typed text to its list.
         QCOMPARE(box("cb_printer")->count(), 1);
@@ -120,16 +120,16 @@ class WindowEventsTest : public WindowTestBase {
         QCOMPARE(w->draws, 3);
         pick(box("cb_env"), 1);
         QCOMPARE(w->draws, 4);
-        QCOMPARE(w->env_var.get(), QString::fromStdString(SMALL));
+        QCOMPARE(w->var("envelope").get(), QString::fromStdString(SMALL));
     }
 
     void settingValuesFromCodeOrPressingButtonsDoesNotRedraw() {
         auto* w = open();
         QVERIFY(w);
         w->push_block();
-        w->printer_var.set(QStringLiteral("Somewhere"));
-        w->font_var.set(QStringLiteral("Verdana"));
-        w->from_x_var.set(QStringLiteral("2"));
+        w->var("printer").set(QStringLiteral("Somewhere"));
+        w->var("font").set(QStringLiteral("Verdana"));
+        w->var("from_x").set(QStringLiteral("2"));
         QTest::mouseClick(w->findChild<QPushButton*>("save_button"), Qt::LeftButton);
         QTest::mouseClick(w->findChild<QPushButton*>("print_button"), Qt::LeftButton);
         QCOMPARE(w->draws, 0);
@@ -146,17 +146,17 @@ class WindowEventsTest : public WindowTestBase {
         retype(entry("from_y"), "0.9");   // typed, never gathered
 
         pick(box("cb_env"), 1);
-        QCOMPARE(w->from_x_var.get(), QStringLiteral("0.20"));
-        QCOMPARE(w->to_size_var.get(), QStringLiteral("11"));
+        QCOMPARE(w->var("from_x").get(), QStringLiteral("0.20"));
+        QCOMPARE(w->var("to_size").get(), QStringLiteral("11"));
         QCOMPARE(block(TEN).from_x, Number{1.5});
         QCOMPARE(block(TEN).from_y, Number{0.25});
         retype(entry("to_x"), "2");
         QTest::keyClick(entry("to_x"), Qt::Key_Return);
 
         pick(box("cb_env"), 0);
-        QCOMPARE(w->from_x_var.get(), QStringLiteral("1.50"));
-        QCOMPARE(w->from_y_var.get(), QStringLiteral("0.25"));
-        QCOMPARE(w->to_size_var.get(), QStringLiteral("12"));
+        QCOMPARE(w->var("from_x").get(), QStringLiteral("1.50"));
+        QCOMPARE(w->var("from_y").get(), QStringLiteral("0.25"));
+        QCOMPARE(w->var("to_size").get(), QStringLiteral("12"));
         QCOMPARE(block(SMALL).to_x, Number{2.0});
         QVERIFY(!std::filesystem::exists(settings_dir(fs_path(*home_))));
     }
@@ -166,11 +166,11 @@ class WindowEventsTest : public WindowTestBase {
         QVERIFY(w);
         retype(box("cb_font")->lineEdit(), "Papyrus");
         pick(box("cb_env"), 1);
-        QCOMPARE(w->font_var.get(), QStringLiteral("Arial"));
+        QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
         QCOMPARE(block(TEN).font, "Arial");
         QCOMPARE(block(SMALL).font, "Arial");
         pick(box("cb_env"), 0);
-        QCOMPARE(w->font_var.get(), QStringLiteral("Arial"));
+        QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
     }
 
     // Bad text in one field leaves that field of the block and takes the others.
@@ -191,8 +191,8 @@ class WindowEventsTest : public WindowTestBase {
         QCOMPARE(b.to_size, Number{std::int64_t{12}});
         QCOMPARE(b.to_x, Number{3.9});
         QCOMPARE(b.to_y, Number{2.5});
-        QCOMPARE(w->from_x_var.get(), QStringLiteral("inf")); // the field keeps what was typed
-        QCOMPARE(w->status_var.get(),
+        QCOMPARE(w->var("from_x").get(), QStringLiteral("inf")); // the field keeps what was typed
+        QCOMPARE(w->var("status").get(),
                  QStringLiteral("Drag an address on the preview to reposition it."));
     }
 
@@ -201,18 +201,18 @@ class WindowEventsTest : public WindowTestBase {
         QVERIFY(w);
         // The From text's corner is 10 + 0.25 * 90 pixels in; move it half an inch each way.
         const QPoint grab(40, 40), drop(85, 85);
-        QTest::mousePress(w->canvas, Qt::LeftButton, {}, grab);
-        QTest::mouseMove(w->canvas, drop);
-        QTest::mouseRelease(w->canvas, Qt::LeftButton, {}, drop);
-        QTRY_COMPARE(w->from_x_var.get(), QStringLiteral("0.75"));
-        QCOMPARE(w->from_y_var.get(), QStringLiteral("0.75"));
+        QTest::mousePress(w->canvas(), Qt::LeftButton, {}, grab);
+        QTest::mouseMove(w->canvas(), drop);
+        QTest::mouseRelease(w->canvas(), Qt::LeftButton, {}, drop);
+        QTRY_COMPARE(w->var("from_x").get(), QStringLiteral("0.75"));
+        QCOMPARE(w->var("from_y").get(), QStringLiteral("0.75"));
         QCOMPARE(block(TEN).from_x, Number{0.75});
         QCOMPARE(block(TEN).from_y, Number{0.75});
         QCOMPARE(w->draws, 0);
 
-        emit w->canvas->address_dropped(QStringLiteral("to"), QStringLiteral("4.00"),
+        emit w->canvas()->address_dropped(QStringLiteral("to"), QStringLiteral("4.00"),
                                         QStringLiteral("0.00"));
-        QCOMPARE(w->to_x_var.get(), QStringLiteral("4.00"));
+        QCOMPARE(w->var("to_x").get(), QStringLiteral("4.00"));
         QCOMPARE(block(TEN).to_y, Number{0.0});
         QCOMPARE(w->draws, 0);
     }

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "main_window.h"
+#include "preview_canvas.h"
 #include "settings_file.h"
 
 namespace posquill::testing {
@@ -34,6 +35,10 @@ class CountingWindow : public MainWindow {
     using MainWindow::MainWindow;
     int draws = 0;
     std::vector<ShownError> errors;
+
+    AddressBox* from_box() const { return findChild<AddressBox*>(QStringLiteral("txt_from")); }
+    AddressBox* to_box() const { return findChild<AddressBox*>(QStringLiteral("txt_to")); }
+    PreviewCanvas* canvas() const { return findChild<PreviewCanvas*>(QStringLiteral("canvas")); }
 
     void draw_preview() override {
         ++draws;

@@ -105,19 +105,19 @@ class WindowKeyboardTest : public WindowTestBase {
         fake_.printers = {"HL-L2370DW", "Office"};
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->printer_var.str(), std::string("HL-L2370DW"));
+        QCOMPARE(w->var("printer").str(), std::string("HL-L2370DW"));
         child<QComboBox>("cb_printer")->setFocus(Qt::ActiveWindowFocusReason);
 
         QTRY_COMPARE(focused_control(), QStringLiteral("cb_printer"));
         choose(1);
         tab_to("cb_env");
         choose(1);
-        QCOMPARE(w->env_var.str(), SMALL);
+        QCOMPARE(w->var("envelope").str(), SMALL);
         tab_to("cb_font");
         auto* font_box = child<QComboBox>("cb_font");
         const QString next_font = font_box->itemText(font_box->currentIndex() + 1);
         choose(1);
-        QCOMPARE(w->font_var.get(), next_font);
+        QCOMPARE(w->var("font").get(), next_font);
 
         tab_to("txt_from");
         replace_text(QStringLiteral("Ann Lee"));
@@ -140,7 +140,7 @@ class WindowKeyboardTest : public WindowTestBase {
         tab_to("save_button");
         key(Qt::Key_Return);
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->status_var.get(), QStringLiteral("Settings saved."));
+        QCOMPARE(w->var("status").get(), QStringLiteral("Settings saved."));
 
         Settings expected = DEFAULTS();
         expected.printer = "Office";
@@ -163,7 +163,7 @@ class WindowKeyboardTest : public WindowTestBase {
         QCOMPARE(fake_.jobs[0].printer, std::string("Office"));
         QCOMPARE(fake_.jobs[0].envelope, SMALL);
         QCOMPARE(fake_.jobs[0].block, b);
-        QCOMPARE(w->status_var.get(), QStringLiteral("Sent to printer: Office"));
+        QCOMPARE(w->var("status").get(), QStringLiteral("Sent to printer: Office"));
     }
 
     // Enter and the keypad's Enter press a focused button, as Space does; neither presses a

@@ -52,8 +52,8 @@ class WindowScreenTest : public WindowTestBase {
             // The window's inside on such a screen, less a title bar, border and task bar.
             w_->resize(screen - QSize(16, 88));
             QTRY_VERIFY(w_->size() == screen - QSize(16, 88));
-            w_->from_x_var.set(QStringLiteral("0.25"));
-            w_->from_y_var.set(QStringLiteral("0.25"));
+            w_->var("from_x").set(QStringLiteral("0.25"));
+            w_->var("from_y").set(QStringLiteral("0.25"));
             w_->draw_preview();
             QCoreApplication::processEvents();
             check_whole_envelope(what);
@@ -70,8 +70,8 @@ class WindowScreenTest : public WindowTestBase {
             QVERIFY2(c->drag().tag == "from", what);
             QTest::mouseMove(c, press + QPoint(60, 30));
             QTest::mouseRelease(c, Qt::LeftButton, {}, press + QPoint(60, 30));
-            QCOMPARE(w_->from_x_var.get(), QString::number((22.5 + 60 / z) / 90, 'f', 2));
-            QCOMPARE(w_->from_y_var.get(), QString::number((22.5 + 30 / z) / 90, 'f', 2));
+            QCOMPARE(w_->var("from_x").get(), QString::number((22.5 + 60 / z) / 90, 'f', 2));
+            QCOMPARE(w_->var("from_y").get(), QString::number((22.5 + 30 / z) / 90, 'f', 2));
         }
     }
 };

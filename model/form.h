@@ -10,6 +10,22 @@
 
 namespace posquill {
 
+// What the form shows: both address texts, the font box's text and the six number fields,
+// all UTF-8, exactly as typed. The conversions to and from a block are the form's own.
+struct Form {
+    std::string from_text;
+    std::string from_size;
+    std::string from_x;
+    std::string from_y;
+    std::string to_text;
+    std::string to_size;
+    std::string to_x;
+    std::string to_y;
+    std::string font;
+
+    bool operator==(const Form&) const = default;
+};
+
 // A decimal number: optional blanks, optional sign, digits with at most one point, an
 // optional exponent, optional blanks. A decimal comma counts as the point where the text
 // holds no point and the comma cannot be a thousands separator ("1,5" is 1.5; "1,500" and
