@@ -7,10 +7,10 @@
 
 #include "accessible.h"
 #include "address_box.h"
+#include "flat_button.h"
 #include "grid_place.h"
 #include "main_window.h"
 #include "preview_canvas.h"
-#include "flat_button.h"
 #include "style.h"
 
 namespace posquill {

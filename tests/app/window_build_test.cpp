@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include <stdexcept>
+
 #include "preview_canvas.h"
 #include "style.h"
 #include "window_fixture.h"
@@ -44,8 +46,9 @@ class WindowBuildTest : public WindowTestBase {
         QCOMPARE(w->var("envelope").get(), QStringLiteral("#10 (9.5 x 4.125)"));
         QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
         QCOMPARE(w->var("printer").get(), QStringLiteral("HL-L2370DW"));
-        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(), w->var("from_y").get(),
-                                 w->var("to_size").get(),   w->var("to_x").get(),   w->var("to_y").get()};
+        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(),
+                                 w->var("from_y").get(),    w->var("to_size").get(),
+                                 w->var("to_x").get(),      w->var("to_y").get()};
         QCOMPARE(fields, (QStringList{"10", "0.25", "0.25", "12", "3.90", "1.80"}));
         QCOMPARE(w->from_box()->toPlainText(),
                  QStringLiteral("Your Name\n123 Main St\nFernhollow, ST 00000"));
@@ -54,6 +57,9 @@ class WindowBuildTest : public WindowTestBase {
         // The first redraw replaced "Ready." with its hint.
         QCOMPARE(w->var("status").get(),
                  QStringLiteral("Drag an address on the preview to reposition it."));
+        // An address box or a name the window lacks has no text variable.
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->var("from_text"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->var("fromx"));
         QCOMPARE(items(child<QComboBox>("cb_env")),
                  (QStringList{"#10 (9.5 x 4.125)", "6-3/4 (6.5 x 3.625)"}));
         QCOMPARE(items(child<QComboBox>("cb_font")),

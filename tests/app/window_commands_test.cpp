@@ -192,8 +192,9 @@ class WindowCommandsTest : public WindowTestBase {
         settings_ = load_settings(settings_file(home()));
         auto* w = open();
         QVERIFY(w);
-        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(), w->var("from_y").get(),
-                                 w->var("to_size").get(),   w->var("to_x").get(),   w->var("to_y").get()};
+        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(),
+                                 w->var("from_y").get(),    w->var("to_size").get(),
+                                 w->var("to_x").get(),      w->var("to_y").get()};
         QCOMPARE(fields, (QStringList{"10", "0.12", "-0.00", "10.5", "0.38", "1.23"}));
         // The first redraw gathered the shown values back.
         const Block& b = *settings_.block(TEN);
