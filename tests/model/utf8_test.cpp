@@ -1,6 +1,7 @@
 // The shared UTF-8 reader and writer.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "utf8.h"
@@ -51,4 +52,36 @@ TEST(Utf8, WritesWhatItReadsAndSurrogateFormsAreFound) {
     }
     EXPECT_FALSE(surrogate_form_at("\xed\xa0", 0));     // cut short
     EXPECT_FALSE(surrogate_form_at("\xed\x9f\xbf", 0)); // U+D7FF
+}
+
+// The walk that the window and the preview turn into QString: stretches and forms in order,
+// nothing lost between them, and only a complete ED A0..BF 80..BF counting as a form.
+TEST(Utf8, SurrogateWalkGivesStretchesAndFormsInOrder) {
+    const struct {
+        std::string text;
+        std::string walk; // "[stretch]" and "<unit in hex>"
+    } cases[] = {
+        {"", ""},
+        {"plain", "[plain]"},
+        {"\xED\xA0\x80", "<d800>"},
+        {"a\xED\xBF\xBF!", "[a]<dfff>[!]"},
+        {"\xED\xA0\x80\xED\xB0\x80", "<d800><dc00>"},
+        {"\xED\x9F\xBF", "[\xED\x9F\xBF]"},   // U+D7FF, the last letter before them
+        {"x\xED\xA0", "[x\xED\xA0]"},         // cut short at the end
+        {"\xED\xED\xA0\x80", "[\xED]<d800>"}, // a lone lead byte before a form
+    };
+    for (const auto& c : cases) {
+        std::string walk;
+        split_at_surrogate_forms(
+            c.text,
+            [&](std::size_t start, std::size_t length) {
+                walk += "[" + c.text.substr(start, length) + "]";
+            },
+            [&](char16_t unit) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "<%04x>", static_cast<unsigned>(unit));
+                walk += hex;
+            });
+        EXPECT_EQ(walk, c.walk) << c.text;
+    }
 }
