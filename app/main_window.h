@@ -46,7 +46,7 @@ class MainWindow : public QWidget {
     // The text a field shows, read and set as a user would see it: "printer", "envelope",
     // "status", or a font or number field of the block ("font", "from_size" ... "to_y").
     // The address boxes and the preview are found by their object names ("txt_from",
-    // "txt_to", "canvas").
+    // "txt_to", "canvas"). Any other name throws std::invalid_argument.
     const TextVar& var(std::string_view name) const;
 
   protected:
