@@ -90,7 +90,7 @@ void breaks_to_line_feeds(std::string& s) {
 // are none (a stray byte, a cut sequence, an overlong form, a surrogate, beyond U+10FFFF).
 std::size_t utf8_char_length(std::string_view s, std::size_t i) {
     const Utf8Read r = read_utf8(s, i);
-    return r.well_formed && !is_surrogate(r.code) ? r.length : 0;
+    return r.is_character() ? r.length : 0;
 }
 
 // Whether the character at `i`, `n` bytes long, is one the box shows as a line break.

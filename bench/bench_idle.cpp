@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_texts.h"
 #include "main_window.h"
 #include "settings_file.h"
 
 using namespace posquill;
+using posquill::bench::one_long_line;
 
 namespace {
 
@@ -49,13 +51,6 @@ double resident_mb() {
         std::fclose(f);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
-std::string one_long_line(std::size_t letters) {
-    std::string s(letters, 'a');
-    for (std::size_t i = 0; i < letters; ++i)
-        s[i] = static_cast<char>('a' + i % 26);
-    return s;
 }
 
 void idle_case(const char* name, const std::string& from_text, double seconds) {

@@ -19,11 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_texts.h"
 #include "main_window.h"
 #include "preview_canvas.h"
 #include "settings_file.h"
 
 using namespace posquill;
+using posquill::bench::one_long_line;
 
 namespace {
 
@@ -43,13 +45,6 @@ struct Case {
     const char* name;
     std::function<std::string()> from_text;
 };
-
-std::string one_long_line(std::size_t letters) {
-    std::string s(letters, 'a');
-    for (std::size_t i = 0; i < letters; ++i)
-        s[i] = static_cast<char>('a' + i % 26);
-    return s;
-}
 
 std::string many_lines(int lines) {
     std::string s;

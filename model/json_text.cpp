@@ -20,7 +20,7 @@ namespace {
 // its code point. With `surrogates`, the three-byte forms of U+D800..U+DFFF count as well.
 std::size_t utf8_length(std::string_view s, bool surrogates, std::uint32_t& code) {
     const Utf8Read r = read_utf8(s, 0);
-    if (!r.well_formed || (!surrogates && is_surrogate(r.code)))
+    if (!(surrogates ? r.well_formed : r.is_character()))
         return 0;
     code = r.code;
     return r.length;

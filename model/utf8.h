@@ -8,6 +8,10 @@
 
 namespace posquill {
 
+inline bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
 struct Utf8Read {
     // The lead byte and the continuation bytes after it, up to the count its lead asks for;
     // at least 1, so a reader always moves on.
@@ -16,14 +20,13 @@ struct Utf8Read {
     // Complete, in its shortest form and at most U+10FFFF. The three-byte forms of the
     // surrogates U+D800..U+DFFF count as well formed here; see is_surrogate.
     bool well_formed = false;
+
+    // A character a text may hold: well formed and not a surrogate.
+    bool is_character() const { return well_formed && !is_surrogate(code); }
 };
 
 // The sequence starting at s[i]; i must be within s.
 Utf8Read read_utf8(std::string_view s, std::size_t i);
-
-inline bool is_surrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
 
 // Whether the bytes at `i` are ED A0..BF 80..BF: a UTF-16 surrogate in UTF-8's form.
 bool surrogate_form_at(std::string_view s, std::size_t i);

@@ -27,7 +27,7 @@ std::u16string utf8_to_utf16(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const Utf8Read r = read_utf8(text, i);
-        put_utf16(out, r.well_formed && !is_surrogate(r.code) ? r.code : REPLACEMENT);
+        put_utf16(out, r.is_character() ? r.code : REPLACEMENT);
         i += r.length;
     }
     return out;
@@ -42,7 +42,7 @@ std::string utf16_to_utf8(std::u16string_view text) {
             text[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        } else if (is_surrogate(c)) {
             c = REPLACEMENT;
         }
         append_utf8(out, c);

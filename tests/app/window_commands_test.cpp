@@ -2,7 +2,6 @@
 // text that must survive every copy unchanged.
 #include <clocale>
 #include <fstream>
-#include <sstream>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -18,12 +17,6 @@ const std::string TEN = "#10 (9.5 x 4.125)";
 const std::string SMALL = "6-3/4 (6.5 x 3.625)";
 const QString HINT = QStringLiteral("Drag an address on the preview to reposition it.");
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 void write_file(const std::filesystem::path& p, const std::string& text) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;

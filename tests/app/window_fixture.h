@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,14 @@ struct FakePrinting {
         return h;
     }
 };
+
+// A file's bytes as they are on the disk; empty where it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 inline std::filesystem::path fs_path(const QTemporaryDir& dir) {
     return std::filesystem::path(dir.path().toStdU16String());

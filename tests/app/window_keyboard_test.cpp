@@ -6,9 +6,7 @@
 #include <QPushButton>
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "window_fixture.h"
 
@@ -17,14 +15,6 @@ using namespace posquill::testing;
 
 namespace {
 const std::string SMALL = "6-3/4 (6.5 x 3.625)";
-
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 
 // The colour most pixels of `rect` have: a row's background.
 QColor fill_of(const QImage& img, const QRect& rect) {
