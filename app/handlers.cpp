@@ -7,6 +7,7 @@
 
 #include "main_window.h"
 #include "preview_canvas.h"
+#include "preview_description.h"
 #include "settings_file.h"
 #include "style.h"
 

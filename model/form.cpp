@@ -152,30 +152,6 @@ Form push_fields(const Block& block) {
     return form;
 }
 
-namespace {
-
-// The first line of an address as a screen reader should say it, or "empty".
-std::string first_line(const std::string& text) {
-    std::string_view line(text);
-    line = line.substr(0, line.find_first_of("\r\n"));
-    line = trim(line);
-    return line.empty() ? std::string("empty") : "\"" + std::string(line) + "\"";
-}
-
-} // namespace
-
-std::string preview_description(const Block& block, std::string_view envelope_label) {
-    auto at = [](const Number& x, const Number& y) {
-        return "at X " + two_decimals(to_double(x)) + " in, Y " + two_decimals(to_double(y)) +
-               " in";
-    };
-    return "Envelope " + std::string(envelope_label) + ". Return address " +
-           first_line(block.from_text) + " " + at(block.from_x, block.from_y) + ". To address " +
-           first_line(block.to_text) + " " + at(block.to_x, block.to_y) +
-           ". The addresses move with their X and Y fields; dragging one on the preview changes "
-           "them.";
-}
-
 void ensure_catalogue_blocks(Settings& settings) {
     for (const Envelope& env : ENVELOPES)
         if (!settings.block(env.label))

@@ -54,10 +54,6 @@ Form push_form(const Block& block);
 // The same for the font and the six numbers only, the texts left empty.
 Form push_fields(const Block& block);
 
-// What the preview shows, in words for a screen reader: the envelope, each address's first
-// line and position, and how the addresses are moved.
-std::string preview_description(const Block& block, std::string_view envelope_label);
-
 // Gives every catalogue label a block (the factory one where it is missing), so the window
 // always finds the block of the size it shows.
 void ensure_catalogue_blocks(Settings& settings);

@@ -157,4 +157,4 @@ class TestPreviewMatchesPrint : public QObject {
 };
 
 QTEST_MAIN(TestPreviewMatchesPrint)
-#include "tst_preview_matches_print.moc"
+#include "preview_matches_print_test.moc"

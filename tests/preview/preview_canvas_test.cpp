@@ -606,4 +606,4 @@ class TestPreviewCanvas : public QObject {
 };
 
 QTEST_MAIN(TestPreviewCanvas)
-#include "tst_preview_canvas.moc"
+#include "preview_canvas_test.moc"

@@ -96,4 +96,4 @@ class TestPreviewCanvasPick : public QObject {
 };
 
 QTEST_MAIN(TestPreviewCanvasPick)
-#include "tst_preview_canvas_pick.moc"
+#include "preview_canvas_pick_test.moc"
