@@ -23,6 +23,7 @@
 #include "preview_canvas.h"
 #include "settings_file.h"
 #include "style.h"
+#include "text_cursor.h"
 
 namespace posquill {
 
@@ -30,7 +31,7 @@ namespace {
 
 // An editable box takes typing but fires nothing for it: no insertion into the list, no
 // completion, and no pick when the typed text happens to match an item on leaving.
-QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {
+QComboBox* make_combo(QWidget* parent, bool editable, const char* name, TextCursors* cursors) {
     auto* box = new FlatComboBox(editable, parent);
     box->setObjectName(QLatin1String(name));
     if (editable) {
@@ -39,6 +40,7 @@ QComboBox* make_combo(QWidget* parent, bool editable, const char* name) {
         // Names of any length are kept whole (a line edit's default cap is 32767).
         box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
         QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+        cursors->follow(box->lineEdit());
     }
     apply_combo_look(box);
     return box;
@@ -95,6 +97,7 @@ void MainWindow::build_gui() {
     setAutoFillBackground(true);
     set_icon();
     use_flat_look();
+    cursors_ = new TextCursors(this);
 
     auto* grid = make_grid(this, 3, 2);
     // The window opens at its content's size but may be made smaller than it (a small
@@ -181,6 +184,7 @@ QLineEdit* MainWindow::add_entry(QWidget* parent, TextVar& var, int row, int col
     place(static_cast<QGridLayout*>(parent->layout()), entry, row, col, 1, LEFT, {4, 2, 4, 2});
     connect(entry, &QLineEdit::returnPressed, this, &MainWindow::draw_preview);
     entry->installEventFilter(this); // focus leaving it redraws too
+    cursors_->follow(entry);
     entries_.append(entry);
     return entry;
 }
@@ -196,7 +200,7 @@ void MainWindow::build_top(QGridLayout* root_grid) {
         printer = default_printer(printers);
 
     QLabel* printer_label = add_label(top, QStringLiteral("Printer:"), 0, 0);
-    cb_printer_ = make_combo(top, true, "cb_printer");
+    cb_printer_ = make_combo(top, true, "cb_printer", cursors_);
     name_control(cb_printer_, printer_label, QStringLiteral("Printer"));
     for (const std::string& name : printers)
         cb_printer_->addItem(qstr(name));
@@ -206,7 +210,7 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     place(grid, cb_printer_, 0, 1, 1, CENTRED, {4, 0, 4, 0});
 
     QLabel* env_label = add_label(top, QStringLiteral("Envelope:"), 0, 2);
-    cb_env_ = make_combo(top, false, "cb_env");
+    cb_env_ = make_combo(top, false, "cb_env", cursors_);
     name_control(cb_env_, env_label, QStringLiteral("Envelope"));
     for (const Envelope& env : ENVELOPES)
         cb_env_->addItem(qstr(env.label));
@@ -217,7 +221,7 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     place(grid, cb_env_, 0, 3, 1, CENTRED, {4, 0, 4, 0});
 
     QLabel* font_label = add_label(top, QStringLiteral("Font:"), 0, 4);
-    cb_font_ = make_combo(top, true, "cb_font");
+    cb_font_ = make_combo(top, true, "cb_font", cursors_);
     name_control(cb_font_, font_label, QStringLiteral("Font"));
     for (std::string_view family : FONTS)
         cb_font_->addItem(qstr(family));

@@ -22,6 +22,7 @@ class QLineEdit;
 namespace posquill {
 
 class PreviewCanvas;
+class TextCursors;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -92,6 +93,7 @@ class MainWindow : public QWidget {
     QComboBox* cb_env_ = nullptr;
     QComboBox* cb_font_ = nullptr;
     QList<QLineEdit*> entries_;
+    TextCursors* cursors_ = nullptr;
     bool opened_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "main_window.h"
 #include "preview_canvas.h"
 #include "style.h"
+#include "text_cursor.h"
 
 namespace posquill {
 
@@ -106,6 +107,7 @@ void MainWindow::build_left(QGridLayout* root_grid) {
                 name_control(box, title, QLatin1String(a.spoken));
                 place(grid, box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
                 box->installEventFilter(this); // any key released in it redraws
+                cursors_->follow(box);
                 continue;
             }
             const auto label =

@@ -131,6 +131,9 @@ class FlatStyle : public QProxyStyle {
                     const QWidget* widget) const override {
         if (metric == PM_DefaultFrameWidth && is_entry(widget))
             return 1;
+        // Qt's text cursor inverts the field; TextCursors draws one in the text colour.
+        if (metric == PM_TextCursorWidth)
+            return 0;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     QRect subElementRect(SubElement element, const QStyleOption* option,
