@@ -99,8 +99,9 @@ void MainWindow::save_settings() {
     settings_.printer = printer_var_.str();
     settings_.envelope = env_var_.str();
     std::optional<std::string> failure;
+    std::filesystem::path kept;
     try {
-        failure = save_settings_file(settings_file(home_), settings_);
+        failure = save_settings_file(settings_file(home_), settings_, &kept);
     } catch (const std::exception& ex) {
         failure = ex.what();
     } catch (...) {
@@ -109,6 +110,10 @@ void MainWindow::save_settings() {
     if (failure)
         show_error(QLatin1String(APP_NAME),
                    QStringLiteral("Could not save settings:\n") + qstr(*failure));
+    else if (!kept.empty())
+        status_var_.set(QStringLiteral("Settings saved. The former file could not be read and is "
+                                       "kept as %1.")
+                            .arg(QString::fromStdU16String(kept.filename().u16string())));
     else
         status_var_.set(QStringLiteral("Settings saved."));
 }

@@ -9,10 +9,10 @@
 #include <QWidget>
 
 #include "address_box.h"
-#include "block.h"
 #include "block_fields.h"
 #include "form.h"
 #include "print_hooks.h"
+#include "settings.h"
 #include "text_var.h"
 
 class QGridLayout;

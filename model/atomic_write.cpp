@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "ascii.h"
+#include "system_words.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
@@ -29,15 +32,6 @@ namespace {
 
 // A leftover younger than this may belong to a save still running in another process.
 constexpr auto STALE_AFTER = std::chrono::minutes(5);
-
-std::string path_text(const fs::path& p) {
-    auto u8 = p.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-std::string failure(int err, const fs::path& p) {
-    return std::generic_category().message(err) + ": " + path_text(p);
-}
 
 // A pipe, a device or a socket: the system has no message that says so.
 std::string not_regular(const fs::path& p) {
@@ -69,25 +63,33 @@ struct FileInfo {
 };
 
 #ifdef _WIN32
+// Each call clears the Windows error code the C library keeps, so a failure's words are the
+// ones of that call (see last_failure).
 int open_file(const fs::path& p, int flags, int mode) {
+    _doserrno = 0;
     return ::_wopen(p.c_str(), flags | _O_BINARY, mode);
 }
 int close_file(int fd) {
+    _doserrno = 0;
     return ::_close(fd);
 }
 int sync_file(int fd) {
+    _doserrno = 0;
     return ::_commit(fd);
 }
 long write_file(int fd, const char* data, std::size_t n) {
+    _doserrno = 0;
     return ::_write(fd, data, static_cast<unsigned>(n));
 }
 long read_file(int fd, char* data, std::size_t n) {
+    _doserrno = 0;
     return ::_read(fd, data, static_cast<unsigned>(n));
 }
 unsigned long process_id() {
     return static_cast<unsigned long>(::_getpid());
 }
 bool file_info(int fd, FileInfo& info) {
+    _doserrno = 0;
     struct _stat64 st {};
     if (::_fstat64(fd, &st) != 0)
         return false;
@@ -161,7 +163,7 @@ std::optional<unsigned long> temp_owner(std::string_view name, std::string_view 
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (i == dash)
             continue;
-        if (name[i] < '0' || name[i] > '9')
+        if (!is_ascii_digit(name[i]))
             return std::nullopt;
         if (i < dash)
             pid = pid * 10 + static_cast<unsigned long>(name[i] - '0');
@@ -187,6 +189,29 @@ void sweep_leftovers(const fs::path& dir, const std::string& stem) {
     }
 }
 
+// Links followed before a chain counts as a loop, as the system counts them.
+constexpr int MAX_LINK_HOPS = 40;
+
+// Why a symbolic link leads nowhere, naming what is missing: the last link's target, or the
+// folder it would stand in. A loop keeps the system's words.
+std::string dead_link(const fs::path& file, const std::error_code& ec) {
+    fs::path p = file;
+    std::error_code e;
+    for (int hops = 0; hops < MAX_LINK_HOPS && fs::is_symlink(fs::symlink_status(p, e)); ++hops) {
+        const fs::path to = fs::read_symlink(p, e);
+        if (e)
+            break;
+        p = (to.is_absolute() ? to : p.parent_path() / to).lexically_normal();
+    }
+    if (fs::symlink_status(p, e).type() != fs::file_type::not_found)
+        return failure(ec, file);
+    if (!fs::is_directory(p.parent_path(), e))
+        return "Symbolic link into a missing folder: " + path_text(p.parent_path()) +
+               " (the link: " + path_text(file) + ")";
+    return "Symbolic link to a missing file: " + path_text(p) + " (the link: " + path_text(file) +
+           ")";
+}
+
 // The file a save replaces: the target of a symbolic link, so the link stays a link.
 std::optional<fs::path> real_target(const fs::path& file, std::string& error) {
     std::error_code ec;
@@ -194,7 +219,7 @@ std::optional<fs::path> real_target(const fs::path& file, std::string& error) {
         return file;
     const fs::path target = fs::canonical(file, ec); // fails on loops and dangling links
     if (ec) {
-        error = ec.message() + ": " + path_text(file);
+        error = dead_link(file, ec);
         return std::nullopt;
     }
     return target;
@@ -205,7 +230,7 @@ std::optional<std::string> make_folder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec)
-        return ec.message() + ": " + path_text(dir);
+        return failure(ec, dir);
     if (!fs::is_directory(dir, ec))
         return failure(ENOTDIR, dir);
     return std::nullopt;
@@ -240,16 +265,16 @@ std::optional<Former> former_file(const fs::path& target, const fs::path& file,
     }
     const int probe = open_file(target, PROBE_WRITE, 0);
     if (probe < 0) {
-        error = failure(errno, file);
+        error = last_failure(file);
         return std::nullopt;
     }
     FileInfo info;
-    const bool known = file_info(probe, info);
-    const int err = errno;
+    if (!file_info(probe, info))
+        error = last_failure(file);
     close_file(probe);
-    if (!known)
-        error = failure(err, file);
-    else if (!info.regular)
+    if (!error.empty())
+        return std::nullopt;
+    if (!info.regular)
         error = not_regular(file);
     else if (info.size > MAX_FILE_BYTES)
         error = too_large(file);
@@ -289,7 +314,7 @@ std::optional<std::string> take_former_owner_and_mode(int fd, const Former& form
     if (::fchown(fd, former.uid, former.gid) != 0 && former.gid != ::getegid())
         (void)::fchown(fd, static_cast<uid_t>(-1), former.gid);
     if (::fchmod(fd, static_cast<mode_t>(former.mode)) != 0)
-        return failure(errno, file);
+        return last_failure(file);
 #else
     (void)fd;
     (void)former;
@@ -306,8 +331,10 @@ std::optional<std::string> write_all(int fd, std::string_view text, std::size_t 
         const long wrote = write_file(fd, text.data() + at, n - at);
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
-            return failure(wrote < 0 ? errno : EIO, file);
+        if (wrote < 0)
+            return last_failure(file);
+        if (wrote == 0)
+            return failure(EIO, file);
         at += static_cast<std::size_t>(wrote);
     }
     if (n < text.size())
@@ -318,7 +345,7 @@ std::optional<std::string> write_all(int fd, std::string_view text, std::size_t 
 // On the disk before the rename, so a crash cannot leave the new name on empty content.
 std::optional<std::string> sync_to_disk(int fd, const fs::path& file, int fault) {
     if (sync_file(fd) != 0)
-        return failure(errno, file);
+        return last_failure(file);
     if (fault != 0)
         return failure(fault, file);
     return std::nullopt;
@@ -329,7 +356,7 @@ std::optional<std::string> rename_over(const fs::path& tmp, const fs::path& targ
     std::error_code ec;
     fs::rename(tmp, target, ec);
     if (ec)
-        return ec.message() + ": " + path_text(file);
+        return failure(ec, file);
     return std::nullopt;
 }
 
@@ -339,7 +366,7 @@ std::optional<std::string> rename_over(const fs::path& tmp, const fs::path& targ
 // can still be running.
 fs::path temp_path(const fs::path& target, unsigned number) {
     return target.parent_path() / fs::u8path(temp_stem(target) + std::to_string(process_id()) +
-                                              "-" + std::to_string(number));
+                                             "-" + std::to_string(number));
 }
 
 unsigned next_temp_number() {
@@ -389,7 +416,8 @@ std::optional<std::string> read_whole_file(const fs::path& file, std::uint64_t m
 }
 
 std::optional<std::string> write_atomically(const fs::path& file, std::string_view text,
-                                            const SaveFaults& faults) {
+                                            const SaveFaults& faults,
+                                            const BeforeReplace& before_replace) {
     if (auto error = make_folder(file.parent_path()))
         return error;
     std::string why;
@@ -407,7 +435,7 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
         tmp = temp_path(*target, temp_counter++);
         fd = create_temp(tmp, *former);
         if (fd < 0 && errno != EEXIST)
-            return failure(errno, file);
+            return last_failure(file);
     }
     if (fd < 0)
         return failure(EEXIST, tmp);
@@ -417,7 +445,9 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
     if (!error)
         error = sync_to_disk(fd, file, faults.sync_error);
     if (close_file(fd) != 0 && !error)
-        error = failure(errno, file);
+        error = last_failure(file);
+    if (!error && former->mode >= 0 && before_replace)
+        error = before_replace(*target);
     if (!error)
         error = rename_over(tmp, *target, file);
     if (error) {
@@ -426,6 +456,66 @@ std::optional<std::string> write_atomically(const fs::path& file, std::string_vi
         return error;
     }
     sweep_leftovers(target->parent_path(), stem);
+    return std::nullopt;
+}
+
+namespace {
+
+// Names taken by earlier kept files are passed over; past this many the folder is not one to
+// fill further.
+constexpr unsigned KEEP_TRIES = 1000;
+
+// A copy of `bytes` under the new name `kept`: nothing on success, EEXIST in `err` where the
+// name is taken.
+std::optional<std::string> copy_new(const fs::path& kept, std::string_view bytes, int& err) {
+    const int fd = open_file(kept, MAKE_NEW, 0600);
+    if (fd < 0) {
+        err = errno;
+        return last_failure(kept);
+    }
+    auto error = write_all(fd, bytes, bytes.size(), kept);
+    if (close_file(fd) != 0 && !error)
+        error = last_failure(kept);
+    if (error) {
+        std::error_code ec;
+        fs::remove(kept, ec);
+    }
+    return error;
+}
+
+} // namespace
+
+std::optional<fs::path> keep_beside(const fs::path& former, std::string_view suffix,
+                                    std::string& error) {
+    const std::string name = path_text(former.filename()) + std::string(suffix);
+    std::optional<std::string> bytes; // read only where no second name can be given
+    for (unsigned n = 0; n < KEEP_TRIES; ++n) {
+        const fs::path kept =
+            former.parent_path() / fs::u8path(n == 0 ? name : name + "." + std::to_string(n));
+        std::error_code ec;
+        if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found)
+            continue;
+        fs::create_hard_link(former, kept, ec);
+        if (!ec)
+            return kept;
+        if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found)
+            continue; // taken meanwhile
+        if (!bytes)
+            bytes = read_whole_file(former);
+        if (!bytes) {
+            error = "Could not keep the former file, which cannot be read: " + path_text(former);
+            return std::nullopt;
+        }
+        int err = 0;
+        const auto copy_error = copy_new(kept, *bytes, err);
+        if (!copy_error)
+            return kept;
+        if (err != EEXIST) {
+            error = "Could not keep the former file: " + *copy_error;
+            return std::nullopt;
+        }
+    }
+    error = "Could not keep the former file: " + failure(EEXIST, former.parent_path() / name);
     return std::nullopt;
 }
 

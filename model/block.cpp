@@ -1,5 +1,9 @@
-// The factory values and the record's block lookup.
+// The factory blocks.
 #include "block.h"
+
+#include <cstdint>
+
+#include "catalogue.h"
 
 namespace posquill {
 
@@ -21,24 +25,6 @@ Blocks all_default_blocks() {
     for (const Envelope& env : ENVELOPES)
         blocks.emplace_back(std::string(env.label), default_block(env.label));
     return blocks;
-}
-
-Block* Settings::block(std::string_view label) {
-    for (auto& [key, b] : blocks)
-        if (key == label)
-            return &b;
-    return nullptr;
-}
-
-const Block* Settings::block(std::string_view label) const {
-    for (const auto& [key, b] : blocks)
-        if (key == label)
-            return &b;
-    return nullptr;
-}
-
-Settings DEFAULTS() {
-    return Settings{"", std::string(ENVELOPES[0].label), all_default_blocks(), Json::object()};
 }
 
 } // namespace posquill

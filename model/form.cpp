@@ -1,86 +1,12 @@
-// Parsing and showing the form's numbers, and copying between form and block.
+// Copying between form and block, and the form's rule for sizes.
 #include "form.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 #include "block_fields.h"
-#include "number_text.h"
 
 namespace posquill {
-
-namespace {
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
-
-std::optional<double> parse_number(std::string_view text) {
-    const std::string pointed = comma_as_point(text);
-    const std::string_view s = trim(pointed);
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-
-    const std::size_t mantissa_start = i;
-    std::size_t digits = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        if (is_digit(s[i])) {
-            ++digits;
-        } else if (s[i] == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-            ++i;
-        const std::size_t exp_start = i;
-        while (i < s.size() && is_digit(s[i]))
-            ++i;
-        if (i == exp_start)
-            return std::nullopt;
-    }
-    if (i != s.size())
-        return std::nullopt;
-
-    // from_chars takes no leading plus; the grammar is already checked, so only the
-    // unsigned part goes in.
-    const std::string_view body = s.substr(mantissa_start);
-    double value = 0;
-    const auto [end, ec] =
-        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) {
-        if (overflows_double(body))
-            return std::nullopt;
-        value = 0.0;
-    } else if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
 
 std::optional<std::int64_t> parse_size(std::string_view text) {
     const auto value = parse_number(text);
@@ -102,10 +28,6 @@ void gather_text(const std::string& shown, std::string& stored) {
     if (stored.capacity() < shown.size())
         reserve_room(stored, shown.size());
     stored = shown;
-}
-
-void reserve_room(std::string& text, std::size_t size) {
-    text.reserve(size + size / 8);
 }
 
 void gather_form(const Form& form, Block& block) {
@@ -150,12 +72,6 @@ Form push_fields(const Block& block) {
             shown = block.*f.text;
     }
     return form;
-}
-
-void ensure_catalogue_blocks(Settings& settings) {
-    for (const Envelope& env : ENVELOPES)
-        if (!settings.block(env.label))
-            settings.blocks.emplace_back(std::string(env.label), default_block(env.label));
 }
 
 } // namespace posquill

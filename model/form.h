@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "block.h"
+// A size reads as parse_number reads it; the form's texts grow with the room room.h gives.
+#include "number_text.h"
+#include "room.h"
 
 namespace posquill {
 
@@ -26,14 +29,6 @@ struct Form {
     bool operator==(const Form&) const = default;
 };
 
-// A decimal number: optional blanks, optional sign, digits with at most one point, an
-// optional exponent, optional blanks. A decimal comma counts as the point where the text
-// holds no point and the comma cannot be a thousands separator ("1,5" is 1.5; "1,500" and
-// "1.5,0" do not parse). Only ASCII digits count. Words such as inf or nan and
-// numbers beyond the double range give nothing, so the block never holds a non-finite
-// value; a number too small for a double gives zero, as the nearest value.
-std::optional<double> parse_number(std::string_view text);
-
 // A point size as the block keeps it once gathered: the parsed number truncated toward zero.
 // Nothing when the text does not parse or the whole part does not fit 32 bits.
 std::optional<std::int64_t> parse_size(std::string_view text);
@@ -46,16 +41,10 @@ void gather_fields(const Form& form, Block& block);
 // Stores an address text; a text equal to the stored one is not copied again, and a
 // changed one reuses the stored one's memory where it fits.
 void gather_text(const std::string& shown, std::string& stored);
-// Gives `text` room for `size` bytes and an eighth more.
-void reserve_room(std::string& text, std::size_t size);
 
 // Block to form: sizes in their plain text, positions with two decimals.
 Form push_form(const Block& block);
 // The same for the font and the six numbers only, the texts left empty.
 Form push_fields(const Block& block);
-
-// Gives every catalogue label a block (the factory one where it is missing), so the window
-// always finds the block of the size it shows.
-void ensure_catalogue_blocks(Settings& settings);
 
 } // namespace posquill

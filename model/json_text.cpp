@@ -4,12 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <functional>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
-#include "block.h"
+#include "ascii.h"
+#include "member_index.h"
 #include "number_text.h"
+#include "utf16.h"
 #include "utf8.h"
 
 namespace posquill::detail {
@@ -26,63 +28,37 @@ std::size_t utf8_length(std::string_view s, bool surrogates, std::uint32_t& code
     return r.length;
 }
 
-// An object being read: a key given twice keeps its first place and takes the later value.
-// A large object finds its keys through a table of its members' places (open addressing, at
-// most half full), so reading it stays linear in its size.
-class ObjectMembers {
-  public:
-    explicit ObjectMembers(Json& object)
-        : list_(static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>())) {}
+// A whole number's token as a 64-bit integer where it fits, else as its digits.
+Json integer_json(std::string_view token) {
+    const char* first = token.data();
+    const char* last = token.data() + token.size();
+    std::int64_t i = 0;
+    if (std::from_chars(first, last, i).ec == std::errc{})
+        return i;
+    std::uint64_t u = 0;
+    if (std::from_chars(first, last, u).ec == std::errc{})
+        return u;
+    return big_integer_json(token);
+}
 
-    void put(std::string key, Json value) {
-        const std::size_t hash = std::hash<std::string_view>{}(key);
-        if (Json* found = find(key, hash)) {
-            *found = std::move(value);
-            return;
-        }
-        list_.emplace_back(std::move(key), std::move(value));
-        hashes_.push_back(hash);
-        if (list_.size() < INDEXED_FROM)
-            return;
-        if (2 * list_.size() > slots_.size()) {
-            slots_.assign(slots_.empty() ? 4 * INDEXED_FROM : 2 * slots_.size(), 0);
-            for (std::size_t at = 0; at < list_.size(); ++at)
-                place(at);
-        } else {
-            place(list_.size() - 1);
-        }
+// A number's token with a fraction or an exponent as a double. Beyond the double range the
+// number falls back alone, like the bare tokens (null); below it, it reads as zero.
+bool fraction_json(std::string_view token, Json& out) {
+    const char* last = token.data() + token.size();
+    double d = 0;
+    const auto res = std::from_chars(token.data(), last, d);
+    if (res.ec == std::errc::result_out_of_range) {
+        if (overflows_double(token))
+            out = nullptr;
+        else
+            out = token.front() == '-' ? -0.0 : 0.0;
+        return true;
     }
-
-  private:
-    static constexpr std::size_t INDEXED_FROM = 16;
-
-    Json* find(const std::string& key, std::size_t hash) {
-        auto same = [&](std::size_t at) { return hashes_[at] == hash && list_[at].first == key; };
-        if (slots_.empty()) {
-            for (std::size_t at = 0; at < list_.size(); ++at)
-                if (same(at))
-                    return &list_[at].second;
-            return nullptr;
-        }
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask)
-            if (same(slots_[s] - 1))
-                return &list_[slots_[s] - 1].second;
-        return nullptr;
-    }
-
-    void place(std::size_t at) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t s = hashes_[at] & mask;
-        while (slots_[s] != 0)
-            s = (s + 1) & mask;
-        slots_[s] = at + 1;
-    }
-
-    Json::object_t::Container& list_;
-    std::vector<std::size_t> hashes_; // by place in list_
-    std::vector<std::size_t> slots_;  // a place in list_ plus one; 0 is free
-};
+    if (res.ec != std::errc{} || res.ptr != last)
+        return false;
+    out = d;
+    return true;
+}
 
 // RFC 8259 and nothing else, apart from the bare tokens NaN, Infinity and -Infinity that
 // older files may hold, read as null so each falls back alone. Integers keep every digit;
@@ -104,7 +80,15 @@ class Reader {
 
   private:
     bool at(char c) const { return i_ < s_.size() && s_[i_] == c; }
-    bool digit() const { return i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9'; }
+    bool digit() const { return i_ < s_.size() && is_ascii_digit(s_[i_]); }
+    // One digit or more; false where none stands.
+    bool digits() {
+        if (!digit())
+            return false;
+        while (digit())
+            ++i_;
+        return true;
+    }
     bool literal(std::string_view word) {
         if (s_.substr(i_, word.size()) != word)
             return false;
@@ -160,11 +144,12 @@ class Reader {
         if (depth > MAX_DEPTH)
             return false;
         ++i_;
-        out = Json::object();
-        ObjectMembers members(out);
+        Members list;
+        MemberIndex index;
         skip_blanks();
         if (at('}')) {
             ++i_;
+            out = Json::object();
             return true;
         }
         for (;;) {
@@ -179,10 +164,11 @@ class Reader {
             Json v;
             if (!value(v, depth))
                 return false;
-            members.put(std::move(key), std::move(v));
+            index.put(list, std::move(key), std::move(v));
             skip_blanks();
             if (at('}')) {
                 ++i_;
+                out = object_of(std::move(list));
                 return true;
             }
             if (!at(','))
@@ -226,7 +212,7 @@ class Reader {
         for (int k = 0; k < 4; ++k) {
             const char c = s_[i_++];
             out <<= 4;
-            if (c >= '0' && c <= '9')
+            if (is_ascii_digit(c))
                 out |= static_cast<std::uint32_t>(c - '0');
             else if (c >= 'a' && c <= 'f')
                 out |= static_cast<std::uint32_t>(c - 'a' + 10);
@@ -271,12 +257,12 @@ class Reader {
         std::uint32_t u = 0;
         if (!hex4(u))
             return false;
-        if (u >= 0xD800 && u <= 0xDBFF && s_.substr(i_, 2) == "\\u") {
+        if (is_high_surrogate(u) && s_.substr(i_, 2) == "\\u") {
             const std::size_t back = i_;
             i_ += 2;
             std::uint32_t low = 0;
-            if (hex4(low) && low >= 0xDC00 && low <= 0xDFFF)
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            if (hex4(low) && is_low_surrogate(low))
+                u = from_surrogates(u, low);
             else
                 i_ = back; // a lone high half; what follows is read on its own
         }
@@ -311,69 +297,43 @@ class Reader {
         }
     }
 
-    bool number(Json& out) {
-        const std::size_t start = i_;
+    // Moves over a number's token by RFC 8259's grammar; false where the text breaks it.
+    // `whole`: written without a fraction and without an exponent.
+    bool scan_number(bool& whole) {
         if (at('-'))
             ++i_;
-        if (at('0')) {
+        if (at('0'))
             ++i_;
-        } else if (digit()) {
-            while (digit())
-                ++i_;
-        } else {
+        else if (!digits())
             return false;
-        }
-        bool whole = true;
         if (at('.')) {
             ++i_;
-            if (!digit())
+            if (!digits())
                 return false;
-            while (digit())
-                ++i_;
             whole = false;
         }
         if (at('e') || at('E')) {
             ++i_;
             if (at('+') || at('-'))
                 ++i_;
-            if (!digit())
+            if (!digits())
                 return false;
-            while (digit())
-                ++i_;
             whole = false;
         }
-        const std::string_view token = s_.substr(start, i_ - start);
-        const char* first = token.data();
-        const char* last = token.data() + token.size();
-        if (whole) {
-            std::int64_t i = 0;
-            if (std::from_chars(first, last, i).ec == std::errc{}) {
-                out = i;
-                return true;
-            }
-            std::uint64_t u = 0;
-            if (std::from_chars(first, last, u).ec == std::errc{}) {
-                out = u;
-                return true;
-            }
-            out = big_integer_json(token);
-            return true;
-        }
-        double d = 0;
-        const auto res = std::from_chars(first, last, d);
-        if (res.ec == std::errc::result_out_of_range) {
-            // Beyond the double range the number falls back alone, like the bare tokens;
-            // below it, it reads as zero.
-            if (overflows_double(token))
-                out = nullptr;
-            else
-                out = token.front() == '-' ? -0.0 : 0.0;
-            return true;
-        }
-        if (res.ec != std::errc{} || res.ptr != last)
-            return false;
-        out = d;
         return true;
+    }
+
+    bool number(Json& out) {
+        const std::size_t start = i_;
+        bool whole = true;
+        if (!scan_number(whole))
+            return false;
+        const std::string_view token = s_.substr(start, i_ - start);
+        if (whole) {
+            out = integer_json(token);
+            return true;
+        }
+        return fraction_json(token, out);
     }
 
     std::string_view s_;
@@ -398,6 +358,11 @@ std::optional<Json> parse_json(std::string_view text) {
     return Reader(text).document();
 }
 
+Json object_of(Members members) {
+    return Json::object_t(std::make_move_iterator(members.begin()),
+                          std::make_move_iterator(members.end()));
+}
+
 namespace {
 
 void put_escape(std::string& out, std::uint32_t unit) {
@@ -410,8 +375,8 @@ void put_escape(std::string& out, std::uint32_t unit) {
 // The file's string form: short escapes, lower-case \u, surrogate pairs, ASCII only. A lone
 // surrogate read from a file goes back as its own escape; a byte that is not UTF-8 at all
 // (none is ever read) goes as U+FFFD.
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
+void put_string(std::string& out, std::string_view text) {
+    out += '"';
     for (std::size_t i = 0; i < text.size();) {
         std::uint32_t c = 0;
         std::size_t len = utf8_length(text.substr(i), /*surrogates=*/true, c);
@@ -446,43 +411,45 @@ std::string json_string(std::string_view text) {
             } else if (c < 0x10000) {
                 put_escape(out, c);
             } else {
-                put_escape(out, 0xD800 + ((c - 0x10000) >> 10));
-                put_escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+                const SurrogatePair pair = to_surrogates(c);
+                put_escape(out, pair.high);
+                put_escape(out, pair.low);
             }
         }
     }
-    return out += '"';
+    out += '"';
 }
 
-} // namespace
-
-// Recursion is bounded: a loaded value is never nested deeper than detail::MAX_DEPTH.
-void write_json(std::string& out, const Json& v, std::size_t indent) {
-    switch (v.type()) {
-    case Json::value_t::object:
-    case Json::value_t::array: {
-        const bool obj = v.is_object();
-        if (v.empty()) {
-            out += obj ? "{}" : "[]";
-            return;
-        }
-        out += obj ? '{' : '[';
-        bool first = true;
-        for (const auto& [key, item] : v.items()) {
-            out += first ? "\r\n" : ",\r\n";
-            first = false;
-            out.append(indent + 2, ' ');
-            if (obj)
-                out += json_string(key) + ": ";
-            write_json(out, item, indent + 2);
-        }
-        out += "\r\n";
-        out.append(indent, ' ');
-        out += obj ? '}' : ']';
+// An object or an array: {} or [] when empty, else one member or element per line, one
+// level deeper, and the closing bracket on a line of its own at `indent`.
+void put_container(std::string& out, const Json& v, std::size_t indent) {
+    const bool obj = v.is_object();
+    if (v.empty()) {
+        out += obj ? "{}" : "[]";
         return;
     }
+    out += obj ? '{' : '[';
+    const char* separator = "\r\n";
+    for (const auto& [key, item] : v.items()) {
+        out += separator;
+        separator = ",\r\n";
+        out.append(indent + 2, ' ');
+        if (obj) {
+            put_string(out, key);
+            out += ": ";
+        }
+        write_json(out, item, indent + 2);
+    }
+    out += "\r\n";
+    out.append(indent, ' ');
+    out += obj ? '}' : ']';
+}
+
+// Everything but an object or an array, on the line it starts on.
+void put_scalar(std::string& out, const Json& v) {
+    switch (v.type()) {
     case Json::value_t::string:
-        out += json_string(v.get_ref<const std::string&>());
+        put_string(out, v.get_ref<const std::string&>());
         return;
     case Json::value_t::boolean:
         out += v.get<bool>() ? "true" : "false";
@@ -511,6 +478,16 @@ void write_json(std::string& out, const Json& v, std::size_t indent) {
         out += "null";
         return;
     }
+}
+
+} // namespace
+
+// Recursion is bounded: a loaded value is never nested deeper than detail::MAX_DEPTH.
+void write_json(std::string& out, const Json& v, std::size_t indent) {
+    if (v.is_structured())
+        put_container(out, v, indent);
+    else
+        put_scalar(out, v);
 }
 
 } // namespace posquill::detail

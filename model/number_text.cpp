@@ -1,18 +1,16 @@
-// Writing numbers as text, and telling an overflow from an underflow in a number's text.
+// Numbers as text both ways: writing them, reading a typed one, and telling an overflow from
+// an underflow in a number's text.
 #include "number_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
+
+#include "ascii.h"
 
 namespace posquill {
-
-namespace {
-bool is_ascii_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-} // namespace
 
 std::string number_text(const Number& n) {
     if (const auto* i = std::get_if<std::int64_t>(&n))
@@ -114,6 +112,58 @@ bool overflows_double(std::string_view number) {
     const long long lead = first < point ? static_cast<long long>(point - first - 1)
                                          : -static_cast<long long>(first - point);
     return lead + exponent >= 0;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    const std::string pointed = comma_as_point(text);
+    const std::string_view s = trim_blanks(pointed);
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+
+    const std::size_t mantissa_start = i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        if (is_ascii_digit(s[i])) {
+            ++digits;
+        } else if (s[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        const std::size_t exp_start = i;
+        while (i < s.size() && is_ascii_digit(s[i]))
+            ++i;
+        if (i == exp_start)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+
+    // from_chars takes no leading plus; the grammar is already checked, so only the
+    // unsigned part goes in.
+    const std::string_view body = s.substr(mantissa_start);
+    double value = 0;
+    const auto [end, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        if (overflows_double(body))
+            return std::nullopt;
+        value = 0.0;
+    } else if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return negative ? -value : value;
 }
 
 } // namespace posquill

@@ -1,7 +1,9 @@
-// Numbers as text: how the settings file and the form write a number, and how a number's
-// text that leaves the double range is told to be too large or too small.
+// Numbers as text: how the settings file and the form write a number, how a typed number is
+// read, and how a number's text that leaves the double range is told to be too large or too
+// small.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,13 @@ bool overflows_double(std::string_view number);
 // the comma cannot be a thousands separator ("1,500" and "-12,000" stay as they are, "0,125"
 // and ",5" change). Any other text comes back unchanged.
 std::string comma_as_point(std::string_view text);
+
+// A decimal number: optional blanks, optional sign, digits with at most one point, an
+// optional exponent, optional blanks. A decimal comma counts as the point where the text
+// holds no point and the comma cannot be a thousands separator ("1,5" is 1.5; "1,500" and
+// "1.5,0" do not parse). Only ASCII digits count. Words such as inf or nan and
+// numbers beyond the double range give nothing, so the block never holds a non-finite
+// value; a number too small for a double gives zero, as the nearest value.
+std::optional<double> parse_number(std::string_view text);
 
 } // namespace posquill

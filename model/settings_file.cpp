@@ -11,11 +11,15 @@
 
 #include "atomic_write.h"
 #include "block_fields.h"
+#include "extra_members.h"
 #include "json_text.h"
 
 namespace fs = std::filesystem;
 
 namespace posquill {
+
+using detail::Json;
+using detail::Members;
 
 namespace {
 
@@ -44,7 +48,7 @@ Block merge_block(std::string_view label, Json& loaded) {
     for (auto& [key, v] : loaded.items()) {
         const std::size_t i = field_index(key);
         if (i == BLOCK_FIELDS.size()) {
-            detail::append_member(b.extra, key, std::move(v));
+            b.extra.edit().list.emplace_back(key, std::move(v));
         } else if (const BlockField& f = BLOCK_FIELDS[i]; is_number_field(f)) {
             if (auto n = number_of(v))
                 b.*f.number = *n;
@@ -65,14 +69,15 @@ Json number_json(const Number& n) {
 
 // A further member under a field's own name never comes from a file; the field wins.
 Json block_to_json(const Block& b) {
-    Json o = Json::object();
+    Members members;
     for (const BlockField& f : BLOCK_FIELDS)
-        detail::append_member(o, std::string(f.key),
-                              is_number_field(f) ? number_json(b.*f.number) : Json(b.*f.text));
-    for (const auto& [key, v] : b.extra.items())
-        if (field_index(key) == BLOCK_FIELDS.size())
-            detail::append_member(o, key, v);
-    return o;
+        members.emplace_back(f.key,
+                             is_number_field(f) ? number_json(b.*f.number) : Json(b.*f.text));
+    if (const ExtraMembers* extra = b.extra.members())
+        for (const auto& [key, v] : extra->list)
+            if (field_index(key) == BLOCK_FIELDS.size())
+                members.emplace_back(key, v);
+    return detail::object_of(std::move(members));
 }
 
 } // namespace
@@ -131,7 +136,7 @@ Settings parse_settings(std::string_view text) {
         else if (key == "blocks")
             loaded_blocks = v.is_object() ? &v : nullptr;
         else
-            detail::append_member(s.extra, key, std::move(v));
+            s.extra.edit().list.emplace_back(key, std::move(v));
     }
     if (loaded_blocks) {
         for (auto& [label, b] : s.blocks) {
@@ -153,23 +158,56 @@ Settings load_settings(const fs::path& file) {
 }
 
 std::string settings_to_text(const Settings& s) {
-    Json o = Json::object();
-    detail::append_member(o, "printer", s.printer);
-    detail::append_member(o, "envelope", s.envelope);
-    Json blocks = Json::object();
+    Members blocks;
     for (const auto& [label, b] : s.blocks)
-        detail::append_member(blocks, label, block_to_json(b));
-    detail::append_member(o, "blocks", std::move(blocks));
-    for (const auto& [key, v] : s.extra.items())
-        if (key != "printer" && key != "envelope" && key != "blocks")
-            detail::append_member(o, key, v);
+        blocks.emplace_back(label, block_to_json(b));
+    Members top;
+    top.emplace_back("printer", s.printer);
+    top.emplace_back("envelope", s.envelope);
+    top.emplace_back("blocks", detail::object_of(std::move(blocks)));
+    if (const ExtraMembers* extra = s.extra.members())
+        for (const auto& [key, v] : extra->list)
+            if (key != "printer" && key != "envelope" && key != "blocks")
+                top.emplace_back(key, v);
     std::string out;
-    detail::write_json(out, o, 0);
+    detail::write_json(out, detail::object_of(std::move(top)), 0);
     return out;
 }
 
-std::optional<std::string> save_settings_file(const fs::path& file, const Settings& s) {
-    return detail::write_atomically(file, settings_to_text(s));
+namespace {
+
+// Whether a save may replace the file without keeping it: the loader reads settings from it,
+// or it is empty and holds nothing to keep.
+bool replaceable(const fs::path& file) {
+    const auto text = detail::read_whole_file(file);
+    if (!text)
+        return false;
+    if (text->empty())
+        return true;
+    const auto parsed = detail::parse_json(*text);
+    return parsed && parsed->is_object();
+}
+
+} // namespace
+
+std::optional<std::string> save_settings_file(const fs::path& file, const Settings& s,
+                                              fs::path* kept) {
+    if (kept)
+        kept->clear();
+    // The loader gave the factory values for a file it could not read, silently; whatever the
+    // file still holds is kept rather than thrown away by the save.
+    auto keep_unreadable = [kept](const fs::path& former) -> std::optional<std::string> {
+        if (replaceable(former))
+            return std::nullopt;
+        std::string error;
+        const auto where = detail::keep_beside(former, ".unreadable", error);
+        if (!where)
+            return error;
+        if (kept)
+            *kept = *where;
+        return std::nullopt;
+    };
+    return detail::write_atomically(file, settings_to_text(s), {}, keep_unreadable);
 }
 
 } // namespace posquill

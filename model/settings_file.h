@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "block.h"
+#include "settings.h"
 
 namespace posquill {
 
@@ -28,8 +29,12 @@ Settings load_settings(const std::filesystem::path& file);
 // The file's exact text: two-space indent, CR LF, ASCII only, no final line break.
 std::string settings_to_text(const Settings& s);
 
-// Writes the file through a temporary file and a rename, creating the folder.
+// Writes the file through a temporary file and a rename, creating the folder. A former file
+// that holds no settings the loader can read (not one JSON object, or not readable at all) is
+// first kept beside it as settings.json.unreadable (.1, .2, ... where that is taken), and
+// `kept`, where given, is set to where it now is; otherwise it is cleared.
 // Returns the system's description of the failure, or nothing on success.
-std::optional<std::string> save_settings_file(const std::filesystem::path& file, const Settings& s);
+std::optional<std::string> save_settings_file(const std::filesystem::path& file, const Settings& s,
+                                              std::filesystem::path* kept = nullptr);
 
 } // namespace posquill

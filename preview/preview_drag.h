@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "block.h"
-
 namespace posquill {
 
 // One for the whole run. A drag is under way exactly while `tag` is "from" or "to";

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "block.h"
+#include "number.h"
 #include "print_api.h"
 
 namespace posquill {

@@ -93,6 +93,30 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(saved.printer, "Typed Printer");
     }
 
+    // A damaged file gives the factory values without a word; the first save keeps it and
+    // says where, the next one replaces the saved file as usual.
+    void saveKeepsAnUnreadableFileAndSaysSo() {
+        const std::string damaged = "{\"printer\": \"Front Desk\", \"blocks\": {\x01";
+        write_file(settings_file(home()), damaged);
+        settings_ = load_settings(settings_file(home()));
+        auto* w = open();
+        QVERIFY(w);
+        QVERIFY(w->errors.empty());
+        QCOMPARE(w->var("status").get(), HINT);
+
+        click("save_button");
+        QVERIFY(w->errors.empty());
+        QCOMPARE(w->var("status").get(),
+                 QStringLiteral("Settings saved. The former file could not be read and is kept "
+                                "as settings.json.unreadable."));
+        QCOMPARE(read_file(settings_dir(home()) / "settings.json.unreadable"), damaged);
+        QCOMPARE(read_file(settings_file(home())), settings_to_text(DEFAULTS()));
+
+        click("save_button");
+        QCOMPARE(w->var("status").get(), QStringLiteral("Settings saved."));
+        QVERIFY(!std::filesystem::exists(settings_dir(home()) / "settings.json.unreadable.1"));
+    }
+
     void saveFailureShowsTheDialogOnly() {
         write_file(settings_dir(home()), "a file where the folder should be");
         auto* w = open();

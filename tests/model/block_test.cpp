@@ -1,9 +1,9 @@
-// The catalogue and the factory values.
+// The catalogue, the factory values and the record's blocks.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "block.h"
+#include "settings.h"
 
 using namespace posquill;
 
@@ -38,4 +38,14 @@ TEST(Settings, BlockIsFoundByItsExactLabelAndEditsLandInTheRecord) {
         EXPECT_EQ(s.block(near_miss), nullptr) << near_miss;
         EXPECT_EQ(read_only.block(near_miss), nullptr) << near_miss;
     }
+}
+
+TEST(EnsureCatalogueBlocks, AddsOnlyMissingLabels) {
+    Settings s = DEFAULTS();
+    const Settings untouched = s;
+    ensure_catalogue_blocks(s);
+    EXPECT_EQ(s, untouched);
+    s.blocks.clear();
+    ensure_catalogue_blocks(s);
+    EXPECT_EQ(s.blocks, all_default_blocks());
 }

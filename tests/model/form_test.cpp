@@ -173,14 +173,4 @@ TEST(PushForm, ShowsSizesPlainAndPositionsWithTwoDecimals) {
     EXPECT_EQ(b.to_y, Number{-0.0});
 }
 
-TEST(EnsureCatalogueBlocks, AddsOnlyMissingLabels) {
-    Settings s = DEFAULTS();
-    const Settings untouched = s;
-    ensure_catalogue_blocks(s);
-    EXPECT_EQ(s, untouched);
-    s.blocks.clear();
-    ensure_catalogue_blocks(s);
-    EXPECT_EQ(s.blocks, all_default_blocks());
-}
-
 } // namespace

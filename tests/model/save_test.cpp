@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <functional>
 #include <future>
 #include <sstream>
@@ -17,6 +17,7 @@
 
 #ifdef _WIN32
 #include <share.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -24,10 +25,13 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #endif
 
 #include "atomic_write.h"
-#include "block.h"
+#include "settings.h"
 #include "settings_file.h"
 
 using namespace posquill;
@@ -41,10 +45,10 @@ class SettingsDisk : public ::testing::Test {
     void SetUp() override {
         std::random_device random;
         for (int attempt = 0; attempt < 100 && home.empty(); ++attempt) {
-            fs::path candidate = fs::temp_directory_path() /
-                                 (u8"posquill-model-Jos\u00e9-\u6f22-" +
-                                  std::u8string(reinterpret_cast<const char8_t*>(
-                                      std::to_string(random()).c_str())));
+            fs::path candidate =
+                fs::temp_directory_path() /
+                (u8"posquill-model-Jos\u00e9-\u6f22-" +
+                 std::u8string(reinterpret_cast<const char8_t*>(std::to_string(random()).c_str())));
             if (fs::create_directory(candidate))
                 home = candidate;
         }
@@ -67,11 +71,12 @@ class SettingsDisk : public ::testing::Test {
         fs::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << text;
     }
-    // Every entry of the settings folder, so a leftover temporary file shows.
+    // Every entry of the settings folder, sorted, so a leftover temporary file shows.
     std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(settings_dir(home)))
             names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
         return names;
     }
     fs::path home;
@@ -83,6 +88,21 @@ std::string utf8(const fs::path& p) {
     const auto u8 = p.u8string();
     return std::string(u8.begin(), u8.end());
 }
+
+#ifdef _WIN32
+// What a failure says on Windows before its path: the message Windows itself has for the code,
+// its final full stop left out as the path follows.
+std::string windows_says(DWORD windows_code) {
+    wchar_t buffer[512] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               windows_code, 0, buffer, 512, nullptr);
+    while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' '))
+        --n;
+    if (n > 0 && buffer[n - 1] == L'.')
+        --n;
+    return utf8(fs::path(std::wstring(buffer, n)));
+}
+#endif
 
 // The child's part of a refused save. Exit codes: 0 refused with exactly `refused` (the
 // system's reason and settings.json, never the temporary file),
@@ -296,24 +316,33 @@ TEST_F(SettingsDisk, ASymbolicLinkIsWrittenThroughAndStays) {
 
 TEST_F(SettingsDisk, ALinkThatLoopsOrDanglesFailsAndStays) {
     const fs::path file = settings_file(home);
+    const fs::path dir = settings_dir(home);
+    const std::string link = " (the link: " + file.string() + ")";
     struct Row {
         fs::path link_to;
-        const char* message;
+        std::string message;
     };
     const Row rows[] = {
-        {"settings.json", "Too many levels of symbolic links"},
-        {"missing.json", "No such file or directory"},
-        {"gone/settings.json", "No such file or directory"},
+        {"settings.json", "Too many levels of symbolic links: " + file.string()},
+        {"missing.json",
+         "Symbolic link to a missing file: " + (dir / "missing.json").string() + link},
+        {"gone/settings.json",
+         "Symbolic link into a missing folder: " + (dir / "gone").string() + link},
+        {dir / "gone" / "deeper" / "settings.json",
+         "Symbolic link into a missing folder: " + (dir / "gone" / "deeper").string() + link},
+        // The end of a chain of links is what is missing.
+        {"hop", "Symbolic link to a missing file: " + (home / "nowhere.json").string() + link},
     };
+    fs::create_directories(dir);
+    fs::create_symlink("../../../../nowhere.json", dir / "hop");
     for (const Row& r : rows) {
-        fs::create_directories(settings_dir(home));
         fs::remove(file);
         fs::create_symlink(r.link_to, file);
         auto error = save_settings_file(file, edited());
         ASSERT_TRUE(error.has_value()) << r.link_to;
-        EXPECT_EQ(*error, std::string(r.message) + ": " + file.string());
+        EXPECT_EQ(*error, r.message);
         EXPECT_EQ(fs::read_symlink(file), r.link_to);
-        EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+        EXPECT_EQ(folder_entries(), (std::vector<std::string>{"hop", "settings.json"}));
     }
 }
 
@@ -346,10 +375,8 @@ TEST_F(SettingsDisk, APipeADeviceASocketOrAFolderIsNeitherReadNorReplaced) {
         {"a link to a pipe", [&] { fs::create_symlink(fifo, file); }, not_regular.c_str()},
         {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); },
          not_regular.c_str()},
-        {"a link to a socket", [&] { fs::create_symlink(socket_path, file); },
-         not_regular.c_str()},
-        {"a link to a folder", [&] { fs::create_symlink(home / "folder", file); },
-         folder.c_str()},
+        {"a link to a socket", [&] { fs::create_symlink(socket_path, file); }, not_regular.c_str()},
+        {"a link to a folder", [&] { fs::create_symlink(home / "folder", file); }, folder.c_str()},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -375,7 +402,113 @@ TEST_F(SettingsDisk, APipeADeviceASocketOrAFolderIsNeitherReadNorReplaced) {
     ::close(sock);
 }
 
+#ifdef __linux__
+// Whether the settings path names a file is judged by its status alone: a pipe there is never
+// opened, since opening it would release a writer waiting on it (or wait for one). The pipe
+// itself reports every open, so a loader that opened it and judged it afterwards shows.
+TEST_F(SettingsDisk, APipeAtTheSettingsPathIsJudgedWithoutBeingOpened) {
+    const fs::path file = settings_file(home);
+    const fs::path fifo = home / "fifo";
+    fs::create_directories(settings_dir(home));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Row rows[] = {
+        {"a pipe", [&] { fs::rename(fifo, file); }},
+        {"a link to a pipe", [&] { fs::create_symlink(fifo, file); }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (!fs::exists(fs::symlink_status(fifo))) {
+            ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        }
+        fs::remove(file);
+        r.make();
+        const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(::inotify_add_watch(opens, file.c_str(), IN_OPEN), 0);
+
+        auto loaded = std::async(std::launch::async, [&] { return load_settings(file); });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load blocked";
+            const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        EXPECT_EQ(loaded.get(), DEFAULTS());
+        EXPECT_EQ(save_settings_file(file, edited()), "Not a regular file: " + utf8(file));
+
+        char events[4096];
+        EXPECT_EQ(::read(opens, events, sizeof events), -1) << "the pipe was opened";
+        EXPECT_EQ(errno, EAGAIN);
+        ::close(opens);
+    }
+}
+#endif
+
 #endif // !_WIN32
+
+// A file the loader could not read gave the factory values without a word; the save that
+// replaces it keeps it first, under a name that says so and never over an earlier one.
+TEST_F(SettingsDisk, AnUnreadableFileIsKeptBesideTheSavedOne) {
+    const fs::path file = settings_file(home);
+    const fs::path dir = settings_dir(home);
+    const std::string good = settings_to_text(edited());
+    struct Row {
+        const char* what;
+        std::string former; // the file's bytes before the save
+        bool kept;
+    };
+    const Row rows[] = {
+        {"cut off", good.substr(0, good.size() / 2), true},
+        {"one stray byte", "\x01" + good, true},
+        {"not UTF-8", "{\"printer\": \"\xff\"}", true},
+        {"a byte-order mark", "\xEF\xBB\xBF" + good, true},
+        {"an array", "[1, 2]", true},
+        {"nested too deep", std::string(100'000, '['), true},
+        {"read", good, false},
+        {"of another shape, but read", R"J({"printer": 5, "blocks": []})J", false},
+        {"empty", "", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        fs::remove_all(dir);
+        write(file, r.former);
+        fs::path kept = "stale";
+        ASSERT_EQ(save_settings_file(file, DEFAULTS(), &kept), std::nullopt);
+        EXPECT_EQ(read(file), settings_to_text(DEFAULTS()));
+        if (r.kept) {
+            EXPECT_EQ(kept, dir / "settings.json.unreadable");
+            EXPECT_EQ(read(kept), r.former);
+            EXPECT_EQ(folder_entries().size(), 2u);
+        } else {
+            EXPECT_EQ(kept, fs::path());
+            EXPECT_EQ(folder_entries(), std::vector<std::string>{"settings.json"});
+        }
+    }
+
+    // Earlier kept files stay as they are; the next free number is taken.
+    fs::remove_all(dir);
+    write(dir / "settings.json.unreadable", "first");
+    write(dir / "settings.json.unreadable.1", "second");
+    write(file, "third");
+    fs::path kept;
+    ASSERT_EQ(save_settings_file(file, DEFAULTS(), &kept), std::nullopt);
+    EXPECT_EQ(kept, dir / "settings.json.unreadable.2");
+    EXPECT_EQ(read(dir / "settings.json.unreadable"), "first");
+    EXPECT_EQ(read(dir / "settings.json.unreadable.1"), "second");
+    EXPECT_EQ(read(kept), "third");
+    // Once replaced, the file is read again, and the next save keeps nothing.
+    ASSERT_EQ(save_settings_file(file, edited(), &kept), std::nullopt);
+    EXPECT_EQ(kept, fs::path());
+    EXPECT_EQ(folder_entries().size(), 4u);
+    // No file at all: nothing to keep.
+    fs::remove_all(dir);
+    ASSERT_EQ(save_settings_file(file, edited(), &kept), std::nullopt);
+    EXPECT_EQ(kept, fs::path());
+}
 
 TEST_F(SettingsDisk, FolderPathTakenByAFileFailsWithTheSystemMessage) {
     write(settings_dir(home), "not a folder");
@@ -401,11 +534,18 @@ TEST_F(SettingsDisk, AFailureMidWriteLeavesTheFormerFileWhole) {
         detail::SaveFaults faults;
         const char* message;
     };
+#ifdef _WIN32
+    const std::string full = windows_says(ERROR_DISK_FULL);
+    const std::string io = windows_says(ERROR_WRITE_FAULT);
+#else
+    const std::string full = "No space left on device";
+    const std::string io = "Input/output error";
+#endif
     const Row rows[] = {
-        {{.fail_after = 0}, "No space left on device"},
-        {{.fail_after = 1}, "No space left on device"},
-        {{.fail_after = before.size() / 2}, "No space left on device"},
-        {{.sync_error = EIO}, "Input/output error"},
+        {{.fail_after = 0}, full.c_str()},
+        {{.fail_after = 1}, full.c_str()},
+        {{.fail_after = before.size() / 2}, full.c_str()},
+        {{.sync_error = EIO}, io.c_str()},
     };
     for (const Row& r : rows) {
         auto error = detail::write_atomically(file, settings_to_text(edited()), r.faults);
@@ -494,7 +634,8 @@ TEST_F(SettingsDisk, RefusedSaveFailsAndKeepsTheFormerFile) {
     // Another program holds the file open and shares it for reading only.
     FILE* holder = _wfsopen(file.c_str(), L"rb", _SH_DENYWR);
     ASSERT_NE(holder, nullptr);
-    const std::string refused = "Permission denied: " + utf8(file);
+    // In Windows' own words, not the C library's.
+    const std::string refused = windows_says(ERROR_SHARING_VIOLATION) + ": " + utf8(file);
 #else
     fs::permissions(settings_dir(home), fs::perms::owner_read | fs::perms::owner_exec |
                                             fs::perms::group_read | fs::perms::group_exec |

@@ -6,12 +6,13 @@
 #include <limits>
 #include <string>
 
-#include "block.h"
+#include "extra_members.h"
 #include "json_text.h"
 #include "number_text.h"
 #include "settings_file.h"
 
 using namespace posquill;
+using detail::Json;
 
 namespace {
 
@@ -171,8 +172,8 @@ TEST(SettingsLoad, OnlyJsonIsAccepted) {
     }
     // Their neighbours that are JSON load.
     const char* good_values[] = {
-        "1e400",  "-0", "0e0",     "1E+2", "0.5e-3",    "-1.25",       "[]",
-        "[1, 2]", "{}", "\"\\/\"", "NaN",  "-Infinity", "\"\\u00E9\"", " \t\r\n1 \t\r\n",
+        "1e400",       "-0",       "0e0",     "1E+2", "0.5e-3",    "-1.25",       "[]",
+        "[1, 2]",      "{}",       "\"\\/\"", "NaN",  "-Infinity", "\"\\u00E9\"", " \t\r\n1 \t\r\n",
         "\"\\u001f\"", "\" \x7f\""};
     for (const char* v : good_values) {
         const std::string text = std::string(R"J({"printer": "P", "x": )J") + v + "}";
@@ -242,12 +243,14 @@ TEST(SettingsLoad, ALargeObjectKeepsOrderAndLaterValues) {
     std::string members;
     for (int i = 0; i < 40; ++i)
         members += ", \"m" + std::to_string(i) + "\": " + std::to_string(i);
-    const Settings s = parse_settings(R"J({"printer": "P")J" + members +
-                                      R"J(, "m3": "again", "printer": "Q", "m39": [], "m40": 40})J");
+    const Settings s =
+        parse_settings(R"J({"printer": "P")J" + members +
+                       R"J(, "m3": "again", "printer": "Q", "m39": [], "m40": 40})J");
     EXPECT_EQ(s.printer, "Q");
     ASSERT_EQ(s.extra.size(), 41u);
     int i = 0;
-    for (const auto& [key, v] : s.extra.items()) {
+    const Json extra = extra_json(s.extra);
+    for (const auto& [key, v] : extra.items()) {
         EXPECT_EQ(key, "m" + std::to_string(i));
         EXPECT_EQ(v, i == 3 ? Json("again") : i == 39 ? Json::array() : Json(i));
         ++i;
@@ -285,8 +288,8 @@ TEST(SettingsLoad, ValuesOfAnotherShapeFallBackOneByOne) {
     EXPECT_EQ(s.printer, "");
     EXPECT_EQ(s.block(L10)->to_x, Number{3.9});
     EXPECT_EQ(s.block(L10)->to_y, Number{2.5});
-    EXPECT_EQ(s.block(L10)->extra["note"], "kept");
-    EXPECT_EQ(s.extra["other"], 1);
+    EXPECT_EQ(extra_json(s.block(L10)->extra)["note"], "kept");
+    EXPECT_EQ(extra_json(s.extra)["other"], 1);
 }
 
 TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
@@ -297,7 +300,7 @@ TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
     EXPECT_EQ(s.block(L10)->from_x, Number{0.25});
     EXPECT_EQ(s.block(L10)->to_y, Number{1.8});
     EXPECT_EQ(s.block(L10)->from_y, Number{0.5});
-    EXPECT_TRUE(s.extra["limit"].is_null());
+    EXPECT_TRUE(extra_json(s.extra)["limit"].is_null());
     const std::string saved = settings_to_text(s);
     EXPECT_EQ(saved.find("NaN,"), std::string::npos);
     EXPECT_EQ(saved.find("Infinity,"), std::string::npos);
@@ -305,20 +308,21 @@ TEST(SettingsLoad, BareNonFiniteTokensFallBackAndNothingElseIsLost) {
 }
 
 TEST(SettingsLoad, NumbersBeyondTheDoubleRangeFallBackAlone) {
-    Settings s = parse_settings(R"J({"printer": "P", "huge": [1e400, -1E+999, 1e-400, 0.0e500, -1e-400],
+    Settings s =
+        parse_settings(R"J({"printer": "P", "huge": [1e400, -1E+999, 1e-400, 0.0e500, -1e-400],
         "blocks": {"#10 (9.5 x 4.125)": {"from_x": 1e400, "from_y": 1e-400, "to_x": 0.5,
                                          "to_size": )J" +
-                                std::string(400, '9') + R"J(}}})J");
+                       std::string(400, '9') + R"J(}}})J");
     EXPECT_EQ(s.printer, "P");
     EXPECT_EQ(s.block(L10)->from_x, Number{0.25});
     EXPECT_EQ(s.block(L10)->from_y, Number{0.0});
     EXPECT_EQ(s.block(L10)->to_x, Number{0.5});
     // An integer has no double range to leave: it keeps its digits.
     EXPECT_EQ(s.block(L10)->to_size, Number{BigInteger{std::string(400, '9')}});
-    EXPECT_EQ(s.extra["huge"], Json::parse("[null, null, 0.0, 0.0, -0.0]"));
+    EXPECT_EQ(extra_json(s.extra)["huge"], Json::parse("[null, null, 0.0, 0.0, -0.0]"));
     // Below the range the sign stays, which JSON's own comparison would not notice.
-    EXPECT_FALSE(std::signbit(s.extra["huge"][2].get<double>()));
-    EXPECT_TRUE(std::signbit(s.extra["huge"][4].get<double>()));
+    EXPECT_FALSE(std::signbit(extra_json(s.extra)["huge"][2].get<double>()));
+    EXPECT_TRUE(std::signbit(extra_json(s.extra)["huge"][4].get<double>()));
     EXPECT_NE(settings_to_text(s).find("\"to_size\": " + std::string(400, '9') + ","),
               std::string::npos);
 }
@@ -338,7 +342,7 @@ TEST(SettingsLoad, DeepNestingIsInvalidBeyondTheLimit) {
                std::string(static_cast<std::size_t>(depth), ']') + "}";
     };
     Settings kept = parse_settings(nested(detail::MAX_DEPTH - 1));
-    EXPECT_TRUE(kept.extra.contains("deep"));
+    EXPECT_TRUE(extra_json(kept.extra).contains("deep"));
     EXPECT_EQ(parse_settings(settings_to_text(kept)), kept);
     EXPECT_EQ(parse_settings(nested(detail::MAX_DEPTH)), DEFAULTS());
     EXPECT_EQ(parse_settings(nested(1'000'000)), DEFAULTS());
@@ -428,8 +432,8 @@ TEST(SettingsLoad, EscapedQuotesBesideNonFiniteTokensStayText) {
             std::string(R"J({"printer": )J") + r.json + R"J(, "limit": NaN, "big": 1e999})J";
         const Settings s = parse_settings(text);
         EXPECT_EQ(s.printer, r.loaded) << text;
-        EXPECT_TRUE(s.extra["limit"].is_null()) << text;
-        EXPECT_TRUE(s.extra["big"].is_null()) << text;
+        EXPECT_TRUE(extra_json(s.extra)["limit"].is_null()) << text;
+        EXPECT_TRUE(extra_json(s.extra)["big"].is_null()) << text;
     }
 }
 

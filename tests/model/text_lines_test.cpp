@@ -24,7 +24,12 @@ TEST(SplitLines, OnlyLineFeedsCutAndEmptyPiecesStay) {
         {"\n", {"", ""}},
         {"a\rb\tc\x0b", {"a\rb\tc\x0b"}},
         {"x\r\ny", {"x\r", "y"}},
-        {"a\xe2\x80\xa8" "b\xe2\x80\xa9" "c", {"a\xe2\x80\xa8" "b\xe2\x80\xa9" "c"}},
+        {"a\xe2\x80\xa8"
+         "b\xe2\x80\xa9"
+         "c",
+         {"a\xe2\x80\xa8"
+          "b\xe2\x80\xa9"
+          "c"}},
         {"a\xe2\nb", {"a\xe2", "b"}}, // a cut-off UTF-8 sequence stays with its line
     };
     std::vector<std::string_view> reused{"old", "lines", "from", "before"};

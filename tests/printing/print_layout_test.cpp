@@ -1,4 +1,4 @@
-// The job's arithmetic, the lines it draws, the face-name field and the UTF-16 boundary.
+// The job's arithmetic, the lines it draws and the face-name field.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +6,6 @@
 
 #include "number_text.h"
 #include "print_layout.h"
-#include "utf16.h"
 
 namespace posquill {
 namespace {
@@ -35,22 +34,6 @@ TEST(FaceNameField, TruncatesOnUnitBoundariesAndTerminates) {
         EXPECT_EQ(face_text(face), c.face) << c.font;
         EXPECT_EQ(face.back(), u'\0');
     }
-}
-
-TEST(Utf16, ConvertsBothWaysAndReplacesMalformedInput) {
-    EXPECT_EQ(utf8_to_utf16("Stra\xC3\x9F"
-                            "e \xE2\x80\x99 \xF0\x9D\x84\x9E"),
-              u"Straße ’ 𝄞");
-    EXPECT_EQ(utf16_to_utf8(u"Straße ’ 𝄞"), "Stra\xC3\x9F"
-                                            "e \xE2\x80\x99 \xF0\x9D\x84\x9E");
-    EXPECT_EQ(utf8_to_utf16("a\xFF"
-                            "b"),
-              u"a\uFFFDb");
-    EXPECT_EQ(utf8_to_utf16("a\xC3"), u"a\uFFFD");       // cut short
-    EXPECT_EQ(utf8_to_utf16("\xC0\xAF"), u"\uFFFD");     // overlong
-    EXPECT_EQ(utf8_to_utf16("\xED\xA0\x80"), u"\uFFFD"); // encoded surrogate
-    EXPECT_EQ(utf8_to_utf16(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
-    EXPECT_EQ(utf16_to_utf8(u"\xD800x"), "\xEF\xBF\xBDx"); // lone surrogate
 }
 
 struct LayoutCase {
