@@ -3,14 +3,12 @@
 #include "main_window.h"
 
 #include <QComboBox>
-#include <QFileInfo>
-#include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 
 #include <limits>
 #include <stdexcept>
@@ -24,6 +22,7 @@
 #include "settings_file.h"
 #include "style.h"
 #include "text_cursor.h"
+#include "window_icon.h"
 
 namespace posquill {
 
@@ -144,21 +143,8 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::set_icon() {
-    const QString path = QString::fromStdU16String(icon_path(home_).u16string());
-    // Without a file there is nothing to read; asking the image reader anyway loads every
-    // image format plugin, which costs start-up time and memory.
-    if (!QFileInfo(path).isFile())
-        return;
-    QImageReader reader(path);
-    QIcon icon;
-    // An .ico holds several sizes; take each one that reads.
-    for (int i = 0; i < 64; ++i) {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-        if (!reader.jumpToNextImage())
-            break;
-    }
+    const QIcon icon =
+        read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
     if (!icon.isNull())
         setWindowIcon(icon);
 }
