@@ -1,12 +1,12 @@
 // An address text box: shows a pushed text, gives back the pushed bytes of everything the user
-// has not edited, and stays quick with huge texts.
+// has not edited (the bookkeeping is AddressText's), and stays quick with huge texts.
 #pragma once
 
 #include <QPlainTextEdit>
 
-#include <cstddef>
+#include "address_text.h"
+
 #include <string>
-#include <vector>
 
 namespace posquill {
 
@@ -20,12 +20,16 @@ class AddressBox : public QPlainTextEdit {
     // The pushed text, byte for byte, while the box is unedited (or edited back to it);
     // otherwise what the box shows, lines joined by line feeds, where each character the
     // user has not edited keeps its pushed bytes: a CR LF, a CR, a separator, bytes that are
-    // not UTF-8 come back as they came, whatever the box shows for them.
+    // not UTF-8, a lone surrogate come back as they came, whatever the box shows for them.
     const std::string& gathered_text();
 
     // Lines longer than this are wrapped at any character: finding a word boundary
     // in a long run without one costs the text layout time quadratic in the run.
     static constexpr qsizetype LONG_LINE = 4096;
+    // A character cluster longer than this (a letter with thousands of combining marks) shows
+    // broken onto lines of this many code units: the text layout's time grows faster than the
+    // cluster. Only the box shows the breaks; they are not in the gathered text.
+    static constexpr qsizetype LONG_CLUSTER = 256;
 
   protected:
     void insertFromMimeData(const QMimeData* source) override;
@@ -44,47 +48,12 @@ class AddressBox : public QPlainTextEdit {
     // focus.
     void keep_cursor_block_shaped();
 
-    // shown_ follows the document change by change, so an edit costs in proportion to
-    // what it changed rather than to the whole text.
+    // Tells the text each change of the document, so an edit costs in proportion to what
+    // it changed rather than to the whole text.
     void follow_change(int position, int removed, int added);
-    void rebuild_shown(const QString& text);
-    std::size_t byte_of(qsizetype position) const;
-    std::size_t advance(std::size_t byte, qsizetype& position, qsizetype to) const;
-    // Lays marks every MARK_STEP positions between mark `first` and the next one (or the end).
-    void lay_marks_after(std::size_t first);
-    // Finds in shown_ the pushed characters whose bytes differ from what the box shows.
-    void keep_pushed_bytes();
-    // Forgets the kept bytes within the replaced span of shown_ and moves those after it.
-    void follow_kept(std::size_t begin, std::size_t end, const std::string& bytes);
 
-    // A document position with its byte offset in shown_, on a character boundary.
-    struct Mark {
-        qsizetype position;
-        std::size_t byte;
-    };
-    // Marks lie about this many document positions apart, so finding the byte offset
-    // of a position walks at most about as many bytes.
-    static constexpr qsizetype MARK_STEP = 2048;
-
-    std::string pushed_;
-    std::string shown_;               // what the box shows, breaks as line feeds
-    qsizetype shown_length_ = 0;      // the document positions shown_ covers
-    std::vector<Mark> marks_;         // sorted, the first at position 0
-
-    // The `shown` bytes at `byte` in shown_ stand for the `length` bytes at `pushed` in
-    // pushed_: a CR LF shows as one line feed, a byte that is not UTF-8 as a replacement
-    // character, a leading byte-order mark as nothing.
-    struct Kept {
-        std::size_t byte;
-        std::size_t shown;
-        std::size_t pushed;
-        std::size_t length;
-        bool odd; // bytes that are not UTF-8
-    };
-    std::vector<Kept> kept_;          // sorted, none overlapping
-    std::string gathered_;            // shown_ with the kept bytes put back
-    bool gathered_valid_ = false;
-    bool shown_valid_ = false;        // false: rebuilt from the document when next asked
+    AddressText text_;
+    bool stale_ = false; // the text lost step with the document: read back when next asked
     bool pushing_ = false;
     int laid_out_width_ = -1; // the viewport's width when the document was last laid out
     int shaped_block_ = -1;   // the number of the block kept shaped, or -1

@@ -3,6 +3,7 @@
 // From box and prints the times and the process's peak memory.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -64,11 +65,23 @@ std::string words(std::size_t bytes) {
     return s;
 }
 
+// One letter carrying `marks` combining acute accents (U+0301): a single character cluster
+// millions of bytes long.
+std::string marks_on_a_letter(std::size_t marks) {
+    std::string s = "a";
+    s.reserve(1 + 2 * marks);
+    for (std::size_t i = 0; i < marks; ++i)
+        s += "\xcc\x81";
+    return s;
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all{
         {"line-1MB", [] { return one_long_line(1'000'000); }},
         {"words-1MB", [] { return words(1'000'000); }},
         {"lines-50MB", [] { return many_lines(1'000'000); }},
+        {"marks-100k", [] { return marks_on_a_letter(100'000); }},
+        {"marks-500k", [] { return marks_on_a_letter(500'000); }},
     };
     return all;
 }
@@ -82,6 +95,18 @@ struct Times {
     }
     double max() const { return ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end()); }
 };
+
+// A click into the box's text, as the user's first step before typing.
+void click(QWidget* box) {
+    auto* area = static_cast<QPlainTextEdit*>(box)->viewport();
+    const QPointF at(10, 5);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, area->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(area, &event);
+    }
+}
 
 void send_key(QWidget* to, QEvent::Type type, int key, const QString& text = {}) {
     QKeyEvent event(type, key, Qt::NoModifier, text);
@@ -115,6 +140,10 @@ int run_case(const Case& c, int argc, char** argv) {
 
     auto* box = window.findChild<QPlainTextEdit*>(QStringLiteral("txt_from"));
     auto* canvas = window.findChild<QWidget*>(QStringLiteral("canvas"));
+    auto t_click = Clock::now();
+    click(box);
+    window.repaint();
+    const double click_ms = ms_since(t_click);
     Times typed, released, arrow;
     // A case that takes minutes to open is typed into once.
     const int rounds = open_ms > 60000 ? 1 : 5;
@@ -135,10 +164,11 @@ int run_case(const Case& c, int argc, char** argv) {
         arrow.add(ms_since(t));
     }
     std::printf("%-11s %9.1f %9.0f %12.1f %12.1f %12.1f %12.1f %11.0f %7.1fx\n", c.name, file_mb,
-                open_ms, typed.median(), typed.max(), released.median(), released.max(),
-                peak_mb(), peak_mb() / file_mb);
-    std::printf("%-11s %9s %9s %12s %12s %12.1f %12.1f %11.0f  (arrow key; peak at open)\n",
-                "", "", "", "", "", arrow.median(), arrow.max(), open_peak);
+                open_ms, typed.median(), typed.max(), released.median(), released.max(), peak_mb(),
+                peak_mb() / file_mb);
+    std::printf("%-11s %9s %9.0f %12s %12s %12.1f %12.1f %11.0f  (click; arrow key; peak at "
+                "open)\n",
+                "", "", click_ms, "", "", arrow.median(), arrow.max(), open_peak);
     std::fflush(stdout);
     return 0;
 }
@@ -156,8 +186,7 @@ int main(int argc, char** argv) {
     if (!fork_each)
         wanted.erase(in_process);
     std::printf("%-11s %9s %9s %12s %12s %12s %12s %11s %8s\n", "case", "file MB", "open ms",
-                "press ms med", "press ms max", "release med", "release max", "peak MB",
-                "x file");
+                "press ms med", "press ms max", "release med", "release max", "peak MB", "x file");
     std::fflush(stdout);
     for (const Case& c : cases()) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.name) == wanted.end())
