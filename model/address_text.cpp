@@ -2,6 +2,7 @@
 // position's bytes quickly, and the stretches whose pushed bytes differ from what is shown.
 #include "address_text.h"
 
+#include "utf16.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -60,9 +61,8 @@ void encode(std::u16string_view units, std::string& out, bool crlf_as_one,
             if (crlf_as_one && c == u'\r' && i + 1 < units.size() && units[i + 1] == u'\n')
                 ++i;
             out += '\n';
-        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-                   units[i + 1] <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        } else if (is_high_surrogate(c) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+            append_utf8(out, from_surrogates(c, units[i + 1]));
             ++i;
         } else {
             append_utf8(out, c);
@@ -102,8 +102,9 @@ std::u16string AddressText::shown_form(std::string_view bytes) {
             continue;
         }
         if (r.code >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((r.code - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((r.code - 0x10000) & 0x3FF));
+            const SurrogatePair pair = to_surrogates(r.code);
+            out += pair.high;
+            out += pair.low;
         } else {
             out += static_cast<char16_t>(r.code);
         }
@@ -295,7 +296,7 @@ bool AddressText::edit(std::size_t position, std::size_t removed, std::u16string
     std::u16string units;
     if (at < position) {
         // Within a pair: its high half stays before what comes.
-        units += static_cast<char16_t>(0xD800 + ((read_utf8(shown_, begin).code - 0x10000) >> 10));
+        units += to_surrogates(read_utf8(shown_, begin).code).high;
     } else if (begin >= 3 && high_form_at(shown_, begin - 3)) {
         begin -= 3;
         at -= 1;
@@ -303,7 +304,7 @@ bool AddressText::edit(std::size_t position, std::size_t removed, std::u16string
     }
     units += added;
     if (end < position + removed) {
-        units += static_cast<char16_t>(0xDC00 + ((read_utf8(shown_, stop).code - 0x10000) & 0x3FF));
+        units += to_surrogates(read_utf8(shown_, stop).code).low;
         stop += 4;
         end += 2;
     } else if (low_form_at(shown_, stop)) {

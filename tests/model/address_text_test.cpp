@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "address_text.h"
+#include "utf16.h"
 #include "utf8.h"
 
 using namespace posquill;
@@ -37,9 +38,8 @@ std::string utf8(std::u16string_view units) {
     std::string out;
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            append_utf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        if (is_high_surrogate(c) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
+            append_utf8(out, from_surrogates(c, units[i + 1]));
             ++i;
         } else {
             append_utf8(out, c);
@@ -298,11 +298,11 @@ TEST_P(RandomEdits, SavedTextReadsAsShownAndUntouchedBytesComeBack) {
             if (c.piece >= 0 && pieces[std::size_t(c.piece)].added_break &&
                 !pieces[std::size_t(c.piece)].touched)
                 continue;
-            const bool lone = c.unit >= 0xD800 && c.unit <= 0xDFFF &&
-                              !(c.unit <= 0xDBFF && i + 1 < cells.size() &&
-                                cells[i + 1].unit >= 0xDC00 && cells[i + 1].unit <= 0xDFFF) &&
-                              !(c.unit >= 0xDC00 && i > 0 && cells[i - 1].unit >= 0xD800 &&
-                                cells[i - 1].unit <= 0xDBFF);
+            const bool lone =
+                is_surrogate(c.unit) &&
+                !(is_high_surrogate(c.unit) && i + 1 < cells.size() &&
+                  is_low_surrogate(cells[i + 1].unit)) &&
+                !(is_low_surrogate(c.unit) && i > 0 && is_high_surrogate(cells[i - 1].unit));
             s += lone ? u'?' : c.unit;
         }
         return one_break_form(s);
