@@ -61,6 +61,10 @@ endif()
 
 # ---- the menu entry and the AppStream metadata ----
 install(FILES "${_linux_src}/posquill.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+set(POSQUILL_METAINFO_PROVIDES "    <binary>posquill</binary>")
+if(TARGET posquill-print)
+  string(APPEND POSQUILL_METAINFO_PROVIDES "\n    <binary>posquill-print</binary>")
+endif()
 configure_file("${_linux_src}/${POSQUILL_APPSTREAM_ID}.metainfo.xml.in"
                "${_linux_out}/${POSQUILL_APPSTREAM_ID}.metainfo.xml" @ONLY)
 install(FILES "${_linux_out}/${POSQUILL_APPSTREAM_ID}.metainfo.xml"
@@ -146,9 +150,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 and prints them, one envelope per job. It knows two envelope sizes, #10 and
 6-3/4, and keeps a layout for each; a preview draws the envelope to scale
 with both addresses and follows every edit, and an address is moved by
-dragging it there.
-
-posquill-print prints the envelope of a settings file from the command line.")
+dragging it there.")
+if(TARGET posquill-print)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION
+         "\n\nposquill-print prints the envelope of a settings file from the command line.")
+endif()
 # The libraries come from the binaries. Fonts are looked up by name at run time, which
 # dpkg-shlibdeps cannot see: Liberation stands in for Arial, Times New Roman and Courier New so
 # that the preview and the page have their metrics, and DejaVu is the window's own font (with
