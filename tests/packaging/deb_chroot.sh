@@ -5,8 +5,9 @@
 # library of the programs and of Qt's X11 plugin resolves before anything else is installed,
 # that "Arial" resolves to its Liberation twin, and runs the menu entry's Exec line as an
 # ordinary user on an Xvfb display of this machine (its socket bound into the chroot): the
-# window must come up, carry the entry's StartupWMClass and stay up. Last, `apt-get remove`
-# must take every file of the package away. Prints how long each step took.
+# window must come up, carry the entry's StartupWMClass and stay up; posquill-print, where
+# the package has it, must run. Last, `apt-get remove` must take every file of the package
+# away. Prints how long each step took.
 #
 # Usage: deb_chroot.sh [--screenshot OUT.png] [--keep] DEB | --path-file FILE
 #   --path-file FILE: the package's path is the first line of FILE (deb_build.sh writes it)
@@ -276,6 +277,23 @@ if grep -qiE 'could not (load|find|connect)|cannot|error' "$work/log/posquill.lo
 fi
 stop_pid "$program_pid"
 program_pid=""
+
+# ---- posquill-print runs there too: wrong arguments exit 2; with no CUPS server to take the
+# job, it fails with 1 and says why ----
+if [ -e "$root/usr/bin/posquill-print" ]; then
+  as_user() { chroot --userspec=envelope:envelope "$root" /usr/bin/env -i HOME=/home/envelope \
+                PATH=/usr/bin:/bin LANG=C.UTF-8 XDG_RUNTIME_DIR="/run/user/$uid" "$@"; }
+  rc=0
+  as_user posquill-print >"$work/log/print-usage.log" 2>&1 || rc=$?
+  [ "$rc" -eq 2 ] || { cat "$work/log/print-usage.log" >&2; die "posquill-print without arguments exited $rc, not 2"; }
+  rc=0
+  as_user timeout 60 posquill-print /home/envelope/none.json Nowhere >"$work/log/print.log" 2>&1 || rc=$?
+  if [ "$rc" -ne 1 ] || [ ! -s "$work/log/print.log" ]; then
+    cat "$work/log/print.log" >&2
+    die "posquill-print to no server exited $rc, not 1 with a message"
+  fi
+  say "posquill-print: usage exits 2; with no CUPS server, 1: $(tr '\n' ' ' <"$work/log/print.log")"
+fi
 
 # ---- apt-get remove takes it all away ----
 in_root apt-get remove -y posquill >"$work/log/apt-remove.log" 2>&1 ||
