@@ -135,9 +135,14 @@ mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$sources")
 say "mirror $mirror"
 
 # ---- the base system, made once and cached ----
-cache=${POSQUILL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/posquill}
+cache=${POSQUILL_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/posquill}
 mkdir -p "$cache"
-base=$cache/debian12-minbase-$(dpkg --print-architecture).tar.gz
+# apt reaches an https mirror only with the certificates, which minbase leaves out.
+include=() flavour=minbase
+if grep -q '^https:' <<<"$sources"; then
+  include=(--include=ca-certificates) flavour=minbase-https
+fi
+base=$cache/debian12-$flavour-$(dpkg --print-architecture).tar.gz
 t=$(now)
 # Two runs at once: one makes the base, and they take turns with the kept packages.
 exec 9>"$cache/debian12.lock"
@@ -145,7 +150,7 @@ flock 9
 if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +30)" ]; then
   say "making the base system with debootstrap (once; kept in $base)"
   fresh=$work/base
-  debootstrap --variant=minbase --arch="$(dpkg --print-architecture)" bookworm "$fresh" \
+  debootstrap --variant=minbase "${include[@]}" --arch="$(dpkg --print-architecture)" bookworm "$fresh" \
     "$mirror" >"$work/log/debootstrap.log" 2>&1 ||
     { tail -20 "$work/log/debootstrap.log" >&2; die "debootstrap failed"; }
   tar -C "$fresh" -czf "$base.tmp" .
