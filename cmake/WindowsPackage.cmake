@@ -74,6 +74,8 @@ set(CPACK_STRIP_FILES ON)
 list(APPEND CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging/nsis")
 set(CPACK_NSIS_MUI_ICON "${POSQUILL_ICO}")
 set(CPACK_NSIS_MUI_UNIICON "${POSQUILL_ICO}")
+# The picture beside the installer's welcome and finish pages (cmake/WindowsResources.cmake).
+set(CPACK_NSIS_MUI_WELCOMEFINISHPAGE_BITMAP "${POSQUILL_WELCOME_BMP}")
 include(CPack)
 
 if(BUILD_TESTING)

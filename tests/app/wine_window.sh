@@ -55,8 +55,10 @@ replace_font "Times New Roman" "Liberation Serif"
 replace_font "Courier New" "Liberation Mono"
 
 # ---- the settings file in the Wine user's profile ----
-profile=$(timeout 60 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
-profile_unix=$(winepath -u "$profile" 2>/dev/null)
+profile=$(wine_call "$work/log/wine-calls.log" 60 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r') ||
+  die "Wine could not say the user's profile folder"
+profile_unix=$(wine_call "$work/log/wine-calls.log" 60 winepath -u "$profile" 2>/dev/null) ||
+  die "winepath could not turn '$profile' into a Unix path"
 [ -d "$profile_unix" ] || die "no profile folder for '$profile'"
 settings_dir="$profile_unix/AppData/Local/Brindlewick/Posquill"
 mkdir -p "$settings_dir"
@@ -96,23 +98,15 @@ settings_text "" >"$settings"
 
 # ---- the program ----
 say "starting $(basename "$exe")"
-wine "$exe" >"$work/log/program.out" 2>&1 &
-program_pid=$!
-win=""
-for _ in $(seq 300); do
-  win=$(xdotool search --onlyvisible --name 'Posquill' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  kill -0 "$program_pid" 2>/dev/null || { cat "$work/log/program.out" >&2; die "the program ended at start"; }
-  sleep 0.1
-done
-[ -n "$win" ] || die "no window titled Posquill within 30 s"
+start_window_program "$work/log/program.out" 60 Posquill wine "$exe"
 say "window $win: $(xdotool getwindowname "$win")"
 
 # The spooler's order: Wine's printers as its spooler keeps and enumerates them.
 spooler=()
 while IFS= read -r line; do
   spooler+=("${line##*\\}")
-done < <(timeout 60 wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers' 2>/dev/null |
+done < <(wine_call "$work/log/wine-calls.log" 60 \
+           wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers' 2>/dev/null |
          tr -d '\r' | grep -F 'Printers\')
 say "spooler order: ${spooler[*]}"
 [ ${#spooler[@]} -eq 3 ] || die "expected Wine to list the 3 queues, it lists: ${spooler[*]}"
@@ -125,36 +119,23 @@ done
 
 shot_png="$work/window.png"
 grab() { import -window "$win" "$shot_png" 2>>"$work/log/import.log" || die "screenshot failed"; }
-# The centre of the area painted in COLOUR (#rrggbb), as "X Y" in window coordinates; with
-# "first-row", the left end of the topmost row of that colour instead.
+# Where a colour is painted, by the test library's colour finder: the largest patch's centre,
+# or (first-row) a point inside the leftmost of the patches along the top rows, as "X Y".
 find_colour() {  # COLOUR [first-row]
-  convert "$shot_png" -depth 8 txt:- |
-    awk -v c="$(echo "$1" | tr a-f A-F)" -v mode="${2:-}" -F'[,: ]+' '
-      toupper($0) ~ c {
-        x = $1 + 0; y = $2 + 0; n++
-        if (!n0 || x < minx) minx = x; if (!n0 || x > maxx) maxx = x
-        if (!n0 || y < miny) miny = y; if (!n0 || y > maxy) maxy = y; n0 = 1
-        if (mode == "first-row" && y < 60) { px[n] = x; py[n] = y }
-      }
-      END {
-        if (!n) exit 1
-        if (mode == "first-row") {
-          # The leftmost box of the top rows: a focus ring may take the top edge of a box, so rows
-          # a few pixels apart count as one.
-          for (i in py) if (fy == "" || py[i] < fy) fy = py[i]
-          for (i in py) if (py[i] <= fy + 3 && (fx == "" || px[i] < fx)) fx = px[i]
-          printf "%d %d\n", fx + 20, fy + 8
-        }
-        else printf "%d %d\n", (minx + maxx) / 2, (miny + maxy) / 2
-      }'
+  if [ "${2:-}" = first-row ]; then
+    # A focus ring may take a box's top edge, so patches whose tops are a few pixels apart
+    # count as one row; specks inside letters are no box.
+    colour_patches "$shot_png" "$1" |
+      awk '$5 >= 100 && $2 < 60 { n++; l[n] = $1; t[n] = $2; cy[n] = $7; if (n == 1 || $2 < top) top = $2 }
+           END { if (!n) exit 1
+                 for (i = 1; i <= n; i++) if (t[i] <= top + 3 && (best == "" || l[i] < l[best])) best = i
+                 printf "%d %d\n", l[best] + 20, cy[best] }'
+  else
+    largest_patch "$shot_png" "$1" | awk '{ print $6, $7 }'
+  fi
 }
-colour_box() {  # COLOUR: "LEFT TOP WIDTH HEIGHT" of the area painted in it
-  convert "$shot_png" -depth 8 txt:- |
-    awk -v c="$(echo "$1" | tr a-f A-F)" -F'[,: ]+' '
-      toupper($0) ~ c { x = $1 + 0; y = $2 + 0
-        if (!n || x < minx) minx = x; if (!n || x > maxx) maxx = x
-        if (!n || y < miny) miny = y; if (!n || y > maxy) maxy = y; n++ }
-      END { if (!n) exit 1; printf "%d %d %d %d\n", minx, miny, maxx - minx + 1, maxy - miny + 1 }'
+colour_box() {  # COLOUR: "LEFT TOP WIDTH HEIGHT" of the largest patch painted in it
+  largest_patch "$shot_png" "$1" | awk '{ print $1, $2, $3, $4 }'
 }
 # The status line's text, read off the screen: the line is cut out, enlarged and read by OCR.
 status_text() {  # of the status line at $status_box

@@ -4,11 +4,12 @@
 # the zip), a Start-menu shortcut, the "Apps & features" entry, a program that starts from the
 # installed folder alone (nothing on WINEPATH), shows its window with its icon and prints through
 # a cups-pdf queue of a private cupsd; then uninstalls silently and checks that every installed
-# file is gone while the user's settings and icon stay as they were. Prints the install time,
-# the start-up time and the sizes.
+# file is gone while the user's settings and icon stay as they were. Before that, started as a
+# user starts it, the installer's window has Posquill's icon and its welcome page Posquill's
+# picture. Prints the install time, the start-up time and the sizes.
 #
-# Usage: installer_wine.sh [--screenshot OUT.png] [--keep] BUILD_DIR
-#        installer_wine.sh [--screenshot OUT.png] [--keep] --installer EXE --zip ZIP
+# Usage: installer_wine.sh [--screenshot OUT.png] [--welcome-shot OUT.png] [--keep] BUILD_DIR
+#        installer_wine.sh [--screenshot OUT.png] [--welcome-shot OUT.png] [--keep] --installer EXE --zip ZIP
 # BUILD_DIR is a Windows build in which cpack made Posquill-VERSION-win64.exe and .zip.
 # Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
 set -euo pipefail
@@ -16,17 +17,20 @@ test_name=installer_wine
 # shellcheck source=../wine_test_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../wine_test_lib.sh"
 
-installer="" zip="" shot_out=""
+installer="" zip="" shot_out="" welcome_out=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --installer) installer=$2; shift 2 ;;
     --zip) zip=$2; shift 2 ;;
     --screenshot) shot_out=$2; shift 2 ;;
+    --welcome-shot) welcome_out=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     -*) die "unknown argument: $1" ;;
-    *) installer=$(ls "$1"/Posquill-*-win64.exe 2>/dev/null | head -1)
-       zip=$(ls "$1"/Posquill-*-win64.zip 2>/dev/null | head -1)
-       [ -n "$installer" ] && [ -n "$zip" ] || die "no Posquill-*-win64.exe and .zip in $1 (run cpack there)"
+    *) [ -d "$1" ] || die "no such build folder: $1"
+       installer=$(compgen -G "$1/Posquill-*-win64.exe" | head -1 || true)
+       zip=$(compgen -G "$1/Posquill-*-win64.zip" | head -1 || true)
+       [ -n "$installer" ] && [ -n "$zip" ] ||
+         die "no package to install: $1 holds no Posquill-*-win64.exe and .zip (make them with cpack there, or scripts/windows --installer)"
        shift ;;
   esac
 done
@@ -39,7 +43,7 @@ version=$(basename "$installer" | sed -n 's/^Posquill-\(.*\)-win64\.exe$/\1/p')
 
 # ---- the environment: fail loudly, never skip ----
 stock_ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-need wine wineserver winepath Xvfb openbox xdotool xprop import convert unzip pdftotext \
+need wine wineserver winepath Xvfb openbox xdotool wmctrl xprop import convert unzip pdftotext \
      lpadmin lpstat x86_64-w64-mingw32-objdump wrestool strings timeout \
      /usr/sbin/cupsd /usr/lib/cups/backend/cups-pdf "$stock_ppd"
 
@@ -68,10 +72,12 @@ for font in "Segoe UI" "MS Shell Dlg" "MS Shell Dlg 2" Tahoma; do replace_font "
 replace_font Arial "Liberation Sans"
 replace_font "Times New Roman" "Liberation Serif"
 
-winvar() { timeout 30 wine cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
-unix_of() { timeout 30 winepath -u "$1" 2>/dev/null; }
-local_appdata=$(winvar LOCALAPPDATA)
-appdata=$(winvar APPDATA)
+calls="$work/log/wine-calls.log"
+winvar() { wine_call "$calls" 30 wine cmd /c "echo %$1%" 2>>"$calls" | tr -d '\r'; }
+unix_of() { wine_call "$calls" 30 winepath -u "$1" 2>>"$calls"; }
+unix_to_win() { wine_call "$calls" 30 winepath -w "$1" 2>>"$calls"; }
+local_appdata=$(winvar LOCALAPPDATA) || true
+appdata=$(winvar APPDATA) || true
 [ -n "$local_appdata" ] && [ -n "$appdata" ] || die "Wine gave no LOCALAPPDATA or APPDATA"
 local_dir=$(unix_of "$local_appdata")
 instdir="$local_dir/Programs/Posquill"
@@ -100,18 +106,61 @@ JSON
 cp "$settings" "$work/settings.before"
 
 # ---- 0: a Windows older than 10 is refused before anything is written ----
-timeout 60 wine winecfg /v win7 >"$work/log/winver.log" 2>&1 || die "Wine would not report Windows 7"
+wine_call "$work/log/winver.log" 60 wine winecfg /v win7 >>"$work/log/winver.log" 2>&1 ||
+  die "Wine would not report Windows 7"
 rc=0
-timeout 120 wine "$installer" /S >"$work/log/install-win7.log" 2>&1 || rc=$?
+wine_call "$work/log/install-win7.log" 120 wine "$installer" /S >>"$work/log/install-win7.log" 2>&1 || rc=$?
 # 2 is what an NSIS installer ends with when its script stops it.
 [ "$rc" -eq 2 ] || die "the installer on Windows 7 ended with $rc, not as stopped (2)"
 [ ! -e "$instdir" ] || die "the installer on Windows 7 made $instdir"
-timeout 60 wine winecfg /v win10 >>"$work/log/winver.log" 2>&1 || die "Wine would not report Windows 10"
+wine_call "$work/log/winver.log" 60 wine winecfg /v win10 >>"$work/log/winver.log" 2>&1 ||
+  die "Wine would not report Windows 10"
 say "Windows 7: the installer stops without installing"
+
+# The window's icon as X sees it: 32-bit ARGB values.
+icon_has() {  # ARGB-DECIMAL: waits up to 10 s, as Wine sets the icon after mapping the window
+  for _ in $(seq 50); do
+    xprop -id "$win" -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON >"$work/log/icon.txt" 2>&1 || true
+    tr -c '0-9\n' ' ' <"$work/log/icon.txt" | tr ' ' '\n' | grep -qx "$1" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+STAMP_GREEN=$((0xff2d6a2d))  # the stamp of packaging/posquill*.svg
+USER_RED=$((0xffff0000))
+
+# ---- 0b: the installer's own window shows Posquill's icon, and its picture on the welcome page ----
+start_window_program "$work/log/install-ui.log" 60 "^Posquill $version Setup\$" wine "$installer"
+icon_has "$STAMP_GREEN" || die "the installer's window does not show Posquill's icon"
+# The picture is the icon on the window's dark background (#202020), beside the welcome text;
+# NSIS's own picture has neither. Polled until the page is drawn.
+panel="" stamp=""
+for _ in $(seq 100); do
+  import -window "$win" "$work/welcome.png" 2>>"$work/log/import.log" || die "screenshot of the installer failed"
+  panel=$(largest_patch "$work/welcome.png" '#202020' || true)
+  stamp=$(largest_patch "$work/welcome.png" '#2d6a2d' || true)
+  [ -n "$panel" ] && [ "$(echo "$panel" | cut -d' ' -f5)" -gt 20000 ] && [ -n "$stamp" ] && break
+  sleep 0.2
+done
+[ -n "$panel" ] && [ "$(echo "$panel" | cut -d' ' -f5)" -gt 20000 ] ||
+  die "the welcome page shows no Posquill picture (no large #202020 area; page in $work/welcome.png)"
+read -r pl pt pw ph _ <<<"$panel"
+read -r _ _ _ _ _ sx sy <<<"${stamp:-0 0 0 0 0 -1 -1}"
+[ "$sx" -ge "$pl" ] && [ "$sx" -lt $((pl + pw)) ] && [ "$sy" -ge "$pt" ] && [ "$sy" -lt $((pt + ph)) ] ||
+  die "the welcome page's picture holds no stamp of the icon (page in $work/welcome.png)"
+say "the installer's welcome page shows Posquill's picture (${pw}x$ph at $pl,$pt) and icon"
+[ -z "$welcome_out" ] || cp "$work/welcome.png" "$welcome_out"
+# Setup has done nothing yet: ended, it leaves nothing behind.
+stop_pid "$program_pid" TERM
+program_pid=""
+for _ in $(seq 100); do window_shown "^Posquill $version Setup\$" || break; sleep 0.2; done
+! window_shown "^Posquill $version Setup\$" || die "the installer's window stayed after its process ended"
+[ ! -e "$instdir" ] || die "the installer made $instdir before anything was asked of it"
 
 # ---- 1: the silent install ----
 t0=$(now)
-timeout 120 wine "$installer" /S >"$work/log/install.log" 2>&1 || die "the installer failed or timed out"
+wine_call "$work/log/install.log" 120 wine "$installer" /S >>"$work/log/install.log" 2>&1 ||
+  die "the installer failed or timed out (exit $?): $(tail -5 "$work/log/install.log")"
 install_secs=$(secs "$t0" "$(now)")
 say "silent install: $install_secs s"
 [ -f "$instdir/posquill.exe" ] || die "no posquill.exe in $instdir after the install"
@@ -160,8 +209,8 @@ done
 [ -f "$shortcut" ] || die "no Start-menu shortcut at $shortcut"
 
 # The "Apps & features" entry.
-reg=$(timeout 30 wine reg query "$uninstall_key" 2>/dev/null | tr -d '\r') ||
-  die "no uninstall entry $uninstall_key"
+reg_query() { wine_call "$calls" 30 wine reg query "$@" 2>>"$calls"; }
+reg=$(reg_query "$uninstall_key" | tr -d '\r') || die "no uninstall entry $uninstall_key"
 reg_value() { echo "$reg" | awk -v n="$1" '$1 == n { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print; exit }'; }
 inst_win="$local_appdata\\Programs\\Posquill"
 check_reg() {  # NAME EXPECTED
@@ -184,58 +233,33 @@ start_app() {  # [--shortcut] -> $win, $start_secs
   t0=$(now)
   if [ "${1:-}" = --shortcut ]; then
     # As the Start menu does it: the shell resolves the shortcut and starts its target.
-    (cd "$work" && exec wine start /wait "$(winepath -w "$shortcut")" >>"$work/log/app.log" 2>&1) &
+    start_window_program "$work/log/app.log" 60 "^$title\$" \
+      wine start /wait "$(unix_to_win "$shortcut")"
   else
-    (cd "$work" && exec wine "$inst_win\\posquill.exe" >>"$work/log/app.log" 2>&1) &
+    start_window_program "$work/log/app.log" 60 "^$title\$" wine "$inst_win\\posquill.exe"
   fi
-  program_pid=$!
-  win=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>>"$work/log/xdotool.log" |
-        head -1) ||
-    die "the installed program showed no window within 60 s"
   start_secs=$(secs "$t0" "$(now)")
 }
-stop_app() {
-  xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
-  xdotool key --window "$win" alt+F4 >/dev/null 2>&1 || true
-  # The shell's start may return before the program ends: the window going is the sign.
-  # A loaded machine can take many seconds to close it.
-  for _ in $(seq 150); do
-    kill -0 "$program_pid" 2>/dev/null ||
-      xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 || break
-    sleep 0.2
-  done
-  kill -0 "$program_pid" 2>/dev/null && die "the program did not close on Alt+F4"
-  xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 && die "the window stayed after Alt+F4"
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-}
-# The window's icon as X sees it: 32-bit ARGB values.
-icon_has() {  # ARGB-DECIMAL: waits up to 10 s, as Wine sets the icon after mapping the window
-  for _ in $(seq 50); do
-    xprop -id "$win" -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON >"$work/log/icon.txt" 2>&1 || true
-    tr -c '0-9\n' ' ' <"$work/log/icon.txt" | tr ' ' '\n' | grep -qx "$1" && return 0
-    sleep 0.2
-  done
-  return 1
-}
-STAMP_GREEN=$((0xff2d6a2d))  # the stamp of packaging/posquill*.svg
-USER_RED=$((0xffff0000))
+# The shell's start may return before the program ends: the window going is the sign, and
+# the program's end.
+stop_app() { close_window "$win" "^$title\$"; }
 
 start_app --shortcut
 say "start-up of the installed program from its Start-menu shortcut (first start): $start_secs s"
-# Let the window finish its first paint before the screenshot.
-sleep 1
-import -window root "$work/screen.png"
 icon_has "$STAMP_GREEN" || die "the window does not show the program's own icon"
-# The PRINT ENVELOPE button is the largest patch of its green: proof the window drew its
-# content with the installed platform and style plugins, and where to click.
-button=$(convert "$work/screen.png" -fill black +opaque '#2d6a2d' -fill white -opaque '#2d6a2d' \
-           -define connected-components:verbose=true -connected-components 8 null: 2>/dev/null |
-         awk '$NF ~ /255,255,255|gray\(255\)|white/ && $4 > max { max = $4; box = $2; c = $3 } END { print box, c, max }')
-read -r box centre area <<<"$button"
-[ -n "$area" ] && [ "${area:-0}" -gt 1000 ] || die "no PRINT ENVELOPE button seen in the window"
-bx=$(echo "$centre" | cut -d, -f1 | cut -d. -f1); by=$(echo "$centre" | cut -d, -f2 | cut -d. -f1)
-say "window drawn; PRINT ENVELOPE at $box"
+# The PRINT ENVELOPE button is the largest patch of its green once the window has drawn its
+# content (with the installed platform and style plugins); it is also where to click.
+button=""
+for _ in $(seq 100); do
+  import -window root "$work/screen.png" 2>>"$work/log/import.log" || die "screenshot failed"
+  button=$(largest_patch "$work/screen.png" '#2d6a2d' || true)
+  [ -n "$button" ] && [ "$(echo "$button" | cut -d' ' -f5)" -gt 1000 ] && break
+  button=""
+  sleep 0.2
+done
+[ -n "$button" ] || die "no PRINT ENVELOPE button seen in the window within 20 s (screen in $work/screen.png)"
+read -r _ _ bw bh _ bx by <<<"$button"
+say "window drawn; PRINT ENVELOPE at ($bx, $by), ${bw}x$bh"
 if [ -n "$shot_out" ]; then
   convert "$work/screen.png" -trim +repage "$shot_out"
   say "screenshot: $shot_out"
@@ -266,16 +290,16 @@ uninstaller_running() {  # NSIS's uninstaller runs from a copy of itself in the 
   done
   return 1
 }
-timeout 60 wine "$inst_win\\Uninstall.exe" /S >>"$work/log/uninstall.log" 2>&1 || true
+wine_call "$work/log/uninstall.log" 60 wine "$inst_win\\Uninstall.exe" /S >>"$work/log/uninstall.log" 2>&1 || true
 for _ in $(seq 300); do uninstaller_running || break; sleep 0.2; done
 uninstaller_running && die "the uninstaller did not end within 60 s while the program ran"
 (cd "$instdir" && find . -type f | sed 's|^\./||' | sort) >"$work/still.list"
 cmp -s "$work/installed.list" "$work/still.list" ||
   die "an uninstall while the program ran removed files: $(diff "$work/installed.list" "$work/still.list")"
-timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+reg_query "$uninstall_key" >/dev/null ||
   die "an uninstall while the program ran removed the uninstall entry"
 [ -f "$shortcut" ] || die "an uninstall while the program ran removed the shortcut"
-kill -0 "$program_pid" 2>/dev/null || xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1 ||
+kill -0 "$program_pid" 2>/dev/null || window_shown "^$title\$" ||
   die "the program went away during the refused uninstall"
 say "an uninstall while the program runs leaves it installed"
 stop_app
@@ -293,14 +317,14 @@ cp "$user_icon" "$work/icon.before"
 # ---- 3: the silent uninstall ----
 [ -f "$instdir/Uninstall.exe" ] || die "no Uninstall.exe"
 t0=$(now)
-timeout 60 wine "$inst_win\\Uninstall.exe" /S >"$work/log/uninstall.log" 2>&1 ||
-  die "the uninstaller failed or timed out"
+wine_call "$work/log/uninstall.log" 60 wine "$inst_win\\Uninstall.exe" /S >>"$work/log/uninstall.log" 2>&1 ||
+  die "the uninstaller failed or timed out (exit $?)"
 # NSIS's uninstaller runs from a copy of itself in the temp folder and returns at once.
 for _ in $(seq 300); do [ ! -e "$instdir" ] && break; sleep 0.2; done
 say "silent uninstall: $(secs "$t0" "$(now)") s"
 [ ! -e "$instdir" ] || die "the uninstall left $(cd "$instdir" && find . | head -20)"
 [ ! -e "$shortcut" ] || die "the uninstall left the Start-menu shortcut"
-if timeout 30 wine reg query "$uninstall_key" >/dev/null 2>&1; then
+if reg_query "$uninstall_key" >/dev/null; then
   die "the uninstall left the uninstall entry"
 fi
 cmp -s "$settings" "$work/settings.before" || die "the user's settings file changed or went away"

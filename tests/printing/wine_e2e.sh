@@ -84,7 +84,8 @@ out=""
 rc=0
 run_print() {  # SETTINGS PRINTER -> $out (CRs dropped), $rc
   set +e
-  out=$(timeout 90 wine "$exe" "$(win_path "$1")" "$2" 2>>"$work/log/wine.err")
+  out=$(wine_call --silent-is-failure "" "$work/log/wine.err" 90 wine "$exe" "$(win_path "$1")" "$2" \
+        2>>"$work/log/wine.err")
   rc=$?
   set -e
   out=${out//$'\r'/}
@@ -189,7 +190,8 @@ say "unknown printer: $first $second"
 run_print "$work/env10.json" ""
 [ "$rc" -eq 1 ] && [ "$out" = "No printer selected." ] ||
   die "empty printer name: expected 'No printer selected.', got exit $rc: $out"
-sleep 1
+# Nothing to wait for: Wine's spooler hands a job to cupsd before the program's last spooler
+# call returns, and run_print waits for the program's end; so the refused prints are over.
 [ -z "$(lpstat -W all -o 2>/dev/null | sed -n 4p)" ] || die "more jobs than the three prints: $(lpstat -W all -o)"
 pdfs=$(find "$work/pdf" -name '*.pdf' | wc -l)
 [ "$pdfs" -eq 3 ] || die "expected exactly 3 PDFs, found $pdfs"
