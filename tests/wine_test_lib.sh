@@ -319,7 +319,7 @@ close_window() {
       sleep 0.2
     done
     if [ "$gone" -eq 1 ]; then
-      [ "$how" = "Alt+F4 to the window" ] || echo "$test_name: the window closed only with $how" >&2
+      [ "$how" = "Alt+F4 to the window" ] || said_retry "the window '$title' closed only with $how"
       [ -z "$program_pid" ] || wait "$program_pid" 2>/dev/null || true
       program_pid=""
       return 0
