@@ -61,6 +61,36 @@ install(CODE "
   endforeach()
 ")
 
+# The picture on the installer's welcome and finish pages: the icon drawn at 128 px on the
+# window's own background, in the size (164 x 314) and form (24-bit BMP, no alpha, no newer
+# header) that NSIS's Modern UI shows. Only ImageMagick writes BMP; it and rsvg-convert are
+# looked for in cmake/WindowsResources.cmake.
+set(POSQUILL_WELCOME_BMP "${PROJECT_BINARY_DIR}/packaging/installer-welcome.bmp")
+if(NOT POSQUILL_MAGICK)
+  message(FATAL_ERROR "The installer's picture is made with ImageMagick (Debian: imagemagick; "
+                      "scripts/install-deps test).")
+endif()
+set(_posquill_welcome_png "${PROJECT_BINARY_DIR}/packaging/installer-icon-128.png")
+if(POSQUILL_RSVG_CONVERT)
+  set(_posquill_draw "${POSQUILL_RSVG_CONVERT}" -w 128 -h 128 -o "${_posquill_welcome_png}"
+                     "${POSQUILL_PACKAGING_DIR}/posquill.svg")
+else()
+  set(_posquill_draw "${POSQUILL_MAGICK}" -background none -density 192
+                     "${POSQUILL_PACKAGING_DIR}/posquill.svg" -resize 128x128
+                     "PNG32:${_posquill_welcome_png}")
+endif()
+add_custom_command(
+  OUTPUT "${POSQUILL_WELCOME_BMP}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
+  COMMAND ${_posquill_draw}
+  # The window's background is the preview's CANVAS_BG.
+  COMMAND "${POSQUILL_MAGICK}" -size 164x314 "xc:#202020" "${_posquill_welcome_png}" -gravity north
+          -geometry +0+64 -composite -alpha off -type TrueColor "BMP3:${POSQUILL_WELCOME_BMP}"
+  DEPENDS "${POSQUILL_PACKAGING_DIR}/posquill.svg"
+  COMMENT "Drawing the installer's welcome picture (164 x 314)"
+  VERBATIM)
+add_custom_target(posquill_installer_picture ALL DEPENDS "${POSQUILL_WELCOME_BMP}")
+
 set(CPACK_PACKAGE_NAME "Posquill")
 set(CPACK_PACKAGE_VENDOR "Brindlewick")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Lays out and prints addresses on envelopes")

@@ -57,34 +57,6 @@ if(NOT TARGET posquill_icon)
   add_custom_target(posquill_icon DEPENDS "${POSQUILL_ICO}")
 endif()
 
-# The picture on the installer's welcome and finish pages: the icon drawn at 128 px on the
-# window's own background, in the size (164 x 314) and form (24-bit BMP, no alpha, no newer
-# header) that NSIS's Modern UI shows. Only ImageMagick writes BMP.
-set(POSQUILL_WELCOME_BMP "${PROJECT_BINARY_DIR}/packaging/installer-welcome.bmp")
-if(NOT TARGET posquill_installer_picture)
-  if(NOT POSQUILL_MAGICK)
-    message(FATAL_ERROR "The installer's picture is made with ImageMagick (Debian: imagemagick; "
-                        "scripts/install-deps test).")
-  endif()
-  set(png "${PROJECT_BINARY_DIR}/packaging/installer-icon-128.png")
-  if(POSQUILL_RSVG_CONVERT)
-    set(draw "${POSQUILL_RSVG_CONVERT}" -w 128 -h 128 -o "${png}" "${POSQUILL_PACKAGING_DIR}/posquill.svg")
-  else()
-    set(draw "${POSQUILL_MAGICK}" -background none -density 192 "${POSQUILL_PACKAGING_DIR}/posquill.svg"
-             -resize 128x128 "PNG32:${png}")
-  endif()
-  add_custom_command(
-    OUTPUT "${POSQUILL_WELCOME_BMP}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${PROJECT_BINARY_DIR}/packaging"
-    COMMAND ${draw}
-    # The window's background is the preview's CANVAS_BG.
-    COMMAND "${POSQUILL_MAGICK}" -size 164x314 "xc:#202020" "${png}" -gravity north
-            -geometry +0+64 -composite -alpha off -type TrueColor "BMP3:${POSQUILL_WELCOME_BMP}"
-    DEPENDS "${POSQUILL_PACKAGING_DIR}/posquill.svg"
-    COMMENT "Drawing the installer's welcome picture (164 x 314)"
-    VERBATIM)
-  add_custom_target(posquill_installer_picture ALL DEPENDS "${POSQUILL_WELCOME_BMP}")
-endif()
 
 function(posquill_windows_resources target file_name description)
   set(POSQUILL_RC_NAME "${target}")
