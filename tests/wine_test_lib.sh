@@ -139,9 +139,11 @@ stop_wine() {
 }
 
 replace_font() {  # WINDOWS-NAME LOCAL-NAME: Wine draws the Windows font with the local one
-  wine_call "$work/log/reg.log" 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" \
-    /t REG_SZ /d "$2" /f >>"$work/log/reg.log" 2>&1 ||
-    { tail -5 "$work/log/reg.log" >&2; die "could not map the font $1 to $2"; }
+  local rc=0
+  wine_call --silent-is-failure "" "$work/log/reg.log" 60 \
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$1" /t REG_SZ /d "$2" /f \
+    >>"$work/log/reg.log" 2>&1 || rc=$?
+  [ "$rc" -eq 0 ] || { tail -5 "$work/log/reg.log" >&2; die "could not map the font $1 to $2 (exit $rc)"; }
 }
 
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
@@ -173,7 +175,7 @@ wine_failed_itself() {  # MODE STATUS SECONDS OUT ERR [REPORT]
   [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] || return 1
   [ "$mode" = any ] && return 0
   # Words of Wine's loader and shell, never of a program that ran.
-  grep -qaE 'ShellExecuteEx failed|Application could not be started|^wine: |wine client error' \
+  grep -qaE 'ShellExecuteEx failed|Application could not be started|wine client error|^wine: could not load' \
     "$4" "$5" 2>/dev/null && return 0
   # A program that ran says something (and a test program writes its report); one that
   # ended at once having said nothing never ran.
@@ -184,8 +186,10 @@ wine_failed_itself() {  # MODE STATUS SECONDS OUT ERR [REPORT]
 # wine_call [--any-failure | --silent-is-failure [REPORT]] LOG SECONDS COMMAND...
 #   Runs COMMAND (a wine, wineboot or winepath call) under `timeout SECONDS`; its last try's
 #   stdout and stderr come out as the command's own, its status is returned. Wine's own failure
-#   is told by its words; --any-failure takes every failure for Wine's (wineboot has no other),
-#   --silent-is-failure also an end within 10 s without a word (nor a line in REPORT).
+#   is told by its words; --any-failure takes every failure for Wine's (wineboot has no other);
+#   --silent-is-failure, for a program that always says something when it runs (reg, cmd,
+#   winepath, a test program), also a failure within 10 s without a word (nor a line in REPORT,
+#   "" for none).
 wine_call() {
   local mode=words report=""
   case "$1" in
@@ -251,8 +255,9 @@ visible_windows() {  # the names of the visible windows, for a failure's message
 # start_window_program LOG SECONDS TITLE-REGEX COMMAND...
 #   Starts COMMAND in the background from $work (program_pid; output appended to LOG) and
 #   polls for a visible window whose title matches, for up to SECONDS -> $win. A program that
-#   ends before showing it because Wine failed to start it (its words, or an end within 10 s
-#   without a word) is started again; any other end, or no window in time, fails the test.
+#   ends with an error before showing it because Wine failed to start it (its words, or an end
+#   within 10 s without a word) is started again; any other error, or no window in time, fails
+#   the test.
 start_window_program() {
   local log=$1 secs=$2 title=$3 try t0 from
   shift 3
@@ -262,18 +267,22 @@ start_window_program() {
     t0=$SECONDS
     (cd "$work" && exec "$@") >>"$log" 2>&1 &
     program_pid=$!
+    local ended=0 rc=0
     while [ $((SECONDS - t0)) -lt "$secs" ]; do
       win=$(find_window --onlyvisible --name "$title")
       [ -n "$win" ] && return 0
-      kill -0 "$program_pid" 2>/dev/null || break
+      if [ "$ended" -eq 0 ] && ! kill -0 "$program_pid" 2>/dev/null; then
+        wait "$program_pid" || rc=$?
+        ended=1
+        # A launcher (the shell's start with a shortcut) hands the program on and ends with 0:
+        # the wait for the window goes on.
+        [ "$rc" -eq 0 ] || break
+      fi
       sleep 0.2
     done
-    [ -n "$win" ] && return 0
-    if kill -0 "$program_pid" 2>/dev/null; then
-      die "no window titled '$title' within $secs s; visible windows:$(visible_windows)"
-    fi
-    local rc=0
-    wait "$program_pid" || rc=$?
+    [ "$ended" -eq 1 ] && [ "$rc" -ne 0 ] ||
+      die "no window titled '$title' within $secs s; '$*' $([ "$ended" -eq 1 ] && echo "ended with 0" ||
+           echo "still runs"); visible windows:$(visible_windows)"
     program_pid=""
     tail -c +"$from" "$log" >"$work/log/.start.out"
     local took=$((SECONDS - t0))

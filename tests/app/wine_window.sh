@@ -55,9 +55,9 @@ replace_font "Times New Roman" "Liberation Serif"
 replace_font "Courier New" "Liberation Mono"
 
 # ---- the settings file in the Wine user's profile ----
-profile=$(wine_call "$work/log/wine-calls.log" 60 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r') ||
+profile=$(wine_call --silent-is-failure "" "$work/log/wine-calls.log" 60 wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r') ||
   die "Wine could not say the user's profile folder"
-profile_unix=$(wine_call "$work/log/wine-calls.log" 60 winepath -u "$profile" 2>/dev/null) ||
+profile_unix=$(wine_call --silent-is-failure "" "$work/log/wine-calls.log" 60 winepath -u "$profile" 2>/dev/null) ||
   die "winepath could not turn '$profile' into a Unix path"
 [ -d "$profile_unix" ] || die "no profile folder for '$profile'"
 settings_dir="$profile_unix/AppData/Local/Brindlewick/Posquill"
@@ -105,7 +105,7 @@ say "window $win: $(xdotool getwindowname "$win")"
 spooler=()
 while IFS= read -r line; do
   spooler+=("${line##*\\}")
-done < <(wine_call "$work/log/wine-calls.log" 60 \
+done < <(wine_call --silent-is-failure "" "$work/log/wine-calls.log" 60 \
            wine reg query 'HKLM\System\CurrentControlSet\Control\Print\Printers' 2>/dev/null |
          tr -d '\r' | grep -F 'Printers\')
 say "spooler order: ${spooler[*]}"

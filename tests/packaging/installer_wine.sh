@@ -73,9 +73,9 @@ replace_font Arial "Liberation Sans"
 replace_font "Times New Roman" "Liberation Serif"
 
 calls="$work/log/wine-calls.log"
-winvar() { wine_call "$calls" 30 wine cmd /c "echo %$1%" 2>>"$calls" | tr -d '\r'; }
-unix_of() { wine_call "$calls" 30 winepath -u "$1" 2>>"$calls"; }
-unix_to_win() { wine_call "$calls" 30 winepath -w "$1" 2>>"$calls"; }
+winvar() { wine_call --silent-is-failure "" "$calls" 30 wine cmd /c "echo %$1%" 2>>"$calls" | tr -d '\r'; }
+unix_of() { wine_call --silent-is-failure "" "$calls" 30 winepath -u "$1" 2>>"$calls"; }
+unix_to_win() { wine_call --silent-is-failure "" "$calls" 30 winepath -w "$1" 2>>"$calls"; }
 local_appdata=$(winvar LOCALAPPDATA) || true
 appdata=$(winvar APPDATA) || true
 [ -n "$local_appdata" ] && [ -n "$appdata" ] || die "Wine gave no LOCALAPPDATA or APPDATA"
@@ -209,7 +209,7 @@ done
 [ -f "$shortcut" ] || die "no Start-menu shortcut at $shortcut"
 
 # The "Apps & features" entry.
-reg_query() { wine_call "$calls" 30 wine reg query "$@" 2>>"$calls"; }
+reg_query() { wine_call --silent-is-failure "" "$calls" 30 wine reg query "$@" 2>>"$calls"; }
 reg=$(reg_query "$uninstall_key" | tr -d '\r') || die "no uninstall entry $uninstall_key"
 reg_value() { echo "$reg" | awk -v n="$1" '$1 == n { sub(/^ *[^ ]+ +REG_[A-Z_]+ +/, ""); print; exit }'; }
 inst_win="$local_appdata\\Programs\\Posquill"
