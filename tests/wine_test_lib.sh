@@ -244,10 +244,11 @@ find_window() {  # XDOTOOL-SEARCH-ARGS...: prints the first window found, or not
   echo "$out" | head -1
 }
 
-visible_windows() {  # the names of the visible windows, for a failure's message
-  local w names=""
-  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-    names="$names '$(xdotool getwindowname "$w" 2>/dev/null || echo "?")'"
+visible_windows() {  # the names of the visible windows that have one, for a failure's message
+  local w name names=""
+  for w in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    name=$(xdotool getwindowname "$w" 2>/dev/null || true)
+    [ -z "$name" ] || names="$names '$name'"
   done
   echo "${names:- none}"
 }
