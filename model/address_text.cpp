@@ -70,11 +70,11 @@ void encode(std::u16string_view units, std::string& out, bool crlf_as_one,
     }
 }
 
-// The pieces a run of bytes that are not UTF-8 parts into, as the reader takes them: a lead
-// byte with the continuation bytes it asks for, as many as there are (an encoded surrogate,
-// which the file's reader makes of an escaped lone surrogate, is one), else a single byte.
+// The pieces a run of bytes that are not UTF-8 parts into: an encoded surrogate, which the
+// file's reader makes of an escaped lone surrogate, else a single byte, as the box shows one
+// replacement character for each.
 std::size_t odd_piece_length(std::string_view s, std::size_t i) {
-    return read_utf8(s, i).length;
+    return surrogate_form_at(s, i) ? 3 : 1;
 }
 
 // Whether two runs of bytes that are not UTF-8, put side by side, still read as each alone:
@@ -435,7 +435,20 @@ void AddressText::mend_seam(std::size_t seam) {
     if (!seam_closed_ || !before->odd || !right_kept || !right->odd ||
         before->pushed + before->length == right->pushed)
         return;
-    if (!read_apart(bytes_of(*before), bytes_of(*right))) {
+    // The bytes next to the seam on either side, as many as a character can be long.
+    std::string left_bytes, right_bytes;
+    for (auto k = std::next(before); k != kept_.begin() && left_bytes.size() < 4;) {
+        --k;
+        if (!k->odd || k->byte + k->shown != (k == before ? seam : std::next(k)->byte))
+            break;
+        left_bytes.insert(0, bytes_of(*k));
+    }
+    for (auto k = right; k != kept_.end() && right_bytes.size() < 4; ++k) {
+        if (!k->odd || (k != right && std::prev(k)->byte + std::prev(k)->shown != k->byte))
+            break;
+        right_bytes += bytes_of(*k);
+    }
+    if (!read_apart(left_bytes, right_bytes)) {
         kept_.erase(right); // first: `before` stays valid
         kept_.erase(before);
     }

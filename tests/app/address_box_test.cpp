@@ -19,6 +19,7 @@
 
 #include "address_box.h"
 #include "address_text.h"
+#include "utf8.h"
 
 using namespace posquill;
 using namespace std::string_literals;
@@ -55,6 +56,28 @@ bool reads_as_shown(AddressBox& box) {
     const std::string& gathered = box.gathered_text();
     return reading(QString::fromUtf8(gathered.data(), qsizetype(gathered.size()))) ==
            reading(box.document()->toRawText());
+}
+
+// Whether box position `at` falls within the three replacement characters a lone surrogate
+// shows as: one character of the text, which a letter typed there replaces.
+bool within_lone_surrogate(const std::string& s, int at) {
+    std::size_t i = s.starts_with("\xef\xbb\xbf") ? 3 : 0;
+    for (int position = 0; i < s.size() && position < at;) {
+        if (surrogate_form_at(s, i)) {
+            if (at > position && at < position + 3)
+                return true;
+            position += 3, i += 3;
+            continue;
+        }
+        const Utf8Read r = read_utf8(s, i);
+        if (!r.is_character()) {
+            ++position, ++i;
+            continue;
+        }
+        position += r.code >= 0x10000 ? 2 : 1;
+        i += s.compare(i, 2, "\r\n") == 0 ? 2 : r.length;
+    }
+    return false;
 }
 
 // Whether `gathered` is `pushed` with `typed` put in at one place.
@@ -296,17 +319,8 @@ class AddressBoxTest : public QObject {
             QVERIFY(reads_as_shown(*box));
             // A letter typed anywhere but within a pair leaves every pushed byte as it was.
             const std::string edited = box->gathered_text();
-            // (A malformed sequence is one piece: a letter typed within it replaces it.)
-            const bool within_sequence =
-                pushed == "a\xff\xfe"
-                          "b\xc0\xaf"
-                          "c\xed\xa0\x80"
-                          "d"
-                          "\xf4\x90\x80\x80"
-                          "e\xe2\x82"
-                          "f\x80g" &&
-                (at == 5 || at == 8 || at == 9 || (at >= 12 && at <= 14) || at == 17);
-            QVERIFY2(within_pair || within_sequence || pushed_with_typed(edited, pushed, "x"),
+            QVERIFY2(within_pair || within_lone_surrogate(pushed, at) ||
+                         pushed_with_typed(edited, pushed, "x"),
                      qPrintable(QStringLiteral("x at %1").arg(at)));
             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(box->gathered_text(), pushed);

@@ -124,6 +124,9 @@ TEST(AddressText, AnEditKeepsEveryCharacterItDidNotTouch) {
         {"a deletion joins a high and a low half", "\xed\xa0\x80x\xed\xb0\x80", 3, 1, u"",
          utf8(fffd(6))},
         {"a deletion joins two bytes into a letter", "\xc3x\xa9", 1, 1, u"", utf8(fffd(2))},
+        {"x within a cut sequence", "\xe2\x82", 1, 0, u"x", "\xe2x\x82"},
+        {"a deletion joins a cut sequence and a stray byte", "\xe2\x82x\x82", 2, 1, u"",
+         "\xe2" + utf8(fffd(2))},
         {"a deletion joins a low and a high half", "\xed\xb0\x80x\xed\xa0\x80", 3, 1, u"",
          "\xed\xb0\x80\xed\xa0\x80"},
         {"a deleted replacement character of a lone half", "a\xed\xaf\xbf", 2, 1, u"",
@@ -263,7 +266,8 @@ TEST_P(RandomEdits, SavedTextReadsAsShownAndUntouchedBytesComeBack) {
     std::vector<Cell> cells;
     std::string pushed;
     std::vector<std::size_t> added_breaks;
-    if (pick(3) == 0)
+    const bool bom = pick(3) == 0;
+    if (bom)
         pushed = "\xef\xbb\xbf";
     for (int n = 0; n < 300; ++n) {
         Piece piece = piece_kinds()[pick(piece_kinds().size())];
@@ -276,12 +280,22 @@ TEST_P(RandomEdits, SavedTextReadsAsShownAndUntouchedBytesComeBack) {
                    (high_form_last(pushed) && low_form_first(piece.bytes))) {
             continue;
         }
+        // Bytes that are not UTF-8 show a replacement character each, and each is a piece:
+        // an encoded surrogate is one.
+        const bool per_byte = !piece.bytes.empty() && !surrogate_form_at(piece.bytes, 0) &&
+                              piece.units == fffd(int(piece.bytes.size()));
+        for (std::size_t b = 0; per_byte && b < piece.bytes.size(); ++b) {
+            pieces.push_back({piece.bytes.substr(b, 1), pushed.size(), false});
+            cells.push_back({char16_t(0xFFFD), int(pieces.size()) - 1});
+            pushed += piece.bytes[b];
+        }
+        if (per_byte)
+            continue;
         pieces.push_back({piece.bytes, pushed.size(), added_break});
         for (char16_t u : piece.units)
             cells.push_back({u, int(pieces.size()) - 1});
         pushed += piece.bytes;
     }
-    const bool bom = pushed.starts_with("\xef\xbb\xbf");
 
     AddressText text;
     std::u16string shown;
@@ -338,11 +352,36 @@ TEST_P(RandomEdits, SavedTextReadsAsShownAndUntouchedBytesComeBack) {
         // A piece that now meets what follows it and reads together with it otherwise than
         // apart (a CR before a line feed, two bytes that make a letter, the halves of a pair)
         // cannot be kept as it was: both count as touched.
-        auto saved_form = [&](std::size_t i) {
-            const Cell& c = cells[i];
-            if (c.piece >= 0 && !pieces[std::size_t(c.piece)].touched)
-                return pieces[std::size_t(c.piece)].bytes;
-            return is_break(c.unit) ? std::string("\n") : utf8(std::u16string(1, c.unit));
+        // What the cells from `from` to `to` should be saved as, as far as the test knows:
+        // untouched pieces their bytes, the rest as the box holds it.
+        auto saved_bytes = [&](std::size_t from, std::size_t to) {
+            std::string out;
+            std::u16string typed;
+            auto flush = [&] {
+                for (std::size_t i = 0; i < typed.size(); ++i) {
+                    const bool pair = is_high_surrogate(typed[i]) && i + 1 < typed.size() &&
+                                      is_low_surrogate(typed[i + 1]);
+                    if (pair)
+                        out += utf8(typed.substr(i++, 2));
+                    else if (is_surrogate(typed[i]))
+                        out += '?';
+                    else
+                        out += is_break(typed[i]) ? std::string("\n") : utf8(typed.substr(i, 1));
+                }
+                typed.clear();
+            };
+            for (std::size_t i = from; i < to; ++i) {
+                const int p = cells[i].piece;
+                if (p >= 0 && !pieces[std::size_t(p)].touched) {
+                    flush();
+                    if (i == from || cells[i - 1].piece != p)
+                        out += pieces[std::size_t(p)].bytes;
+                } else {
+                    typed += cells[i].unit;
+                }
+            }
+            flush();
+            return out;
         };
         auto gives_nothing = [&](std::size_t i) {
             const int p = piece_at(i);
@@ -361,14 +400,15 @@ TEST_P(RandomEdits, SavedTextReadsAsShownAndUntouchedBytesComeBack) {
             std::size_t right_cell = seam;
             while (right_cell < cells.size() && gives_nothing(right_cell))
                 ++right_cell;
-            const std::string right = right_cell < cells.size() ? saved_form(right_cell) : "";
+            const std::string before = (bom ? "\xef\xbb\xbf" : "") + saved_bytes(0, left_end);
+            const std::string after = saved_bytes(right_cell, cells.size());
             const int r = piece_at(right_cell);
             const bool neighbours =
                 r >= 0 && !pieces[std::size_t(r)].touched &&
                 (r == l || left.offset + left.bytes.size() == pieces[std::size_t(r)].offset);
             const bool together =
-                read_back(left.bytes + right) != read_back(left.bytes) + read_back(right) ||
-                (high_form_last(left.bytes) && low_form_first(right));
+                read_back(before + after) != read_back(before) + read_back(after) ||
+                (high_form_last(before) && low_form_first(after));
             if (neighbours || !together)
                 break;
             left.touched = true;
