@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "preview_canvas.h"
 #include "preview_description.h"
+#include "print_command.h"
 #include "settings_file.h"
 #include "style.h"
 
@@ -119,31 +120,15 @@ void MainWindow::save_settings() {
 }
 
 void MainWindow::print_envelope() {
-    if (!hooks_.have_win32 || !hooks_.print) {
-        show_error(QLatin1String(APP_NAME),
-                   QStringLiteral("Windows printing support is not installed."));
-        return;
-    }
-    gather_block();
-    const Block& block = current_block();
-    const Envelope& env = envelope_of(env_var_);
-    const std::string printer = printer_var_.str();
-    if (printer.empty()) {
-        show_error(QLatin1String(APP_NAME), QStringLiteral("No printer selected."));
-        return;
-    }
-    std::optional<std::string> failure;
-    try {
-        failure = hooks_.print(block, env, printer);
-    } catch (const std::exception& ex) {
-        failure = ex.what();
-    } catch (...) {
-        failure = "Unknown error.";
-    }
-    if (failure)
-        show_error(QLatin1String(APP_NAME), QStringLiteral("Print failed:\n") + qstr(*failure));
+    // The form is gathered only where there is a system to print through.
+    const PrintReply reply = print_shown(hooks_.system, hooks_.unavailable, [this] {
+        gather_block();
+        return ShownEnvelope{&current_block(), &envelope_of(env_var_), printer_var_.str()};
+    });
+    if (reply.sent)
+        status_var_.set(qstr(reply.text));
     else
-        status_var_.set(QStringLiteral("Sent to printer: ") + qstr(printer));
+        show_error(QLatin1String(APP_NAME), qstr(reply.text));
 }
 
 } // namespace posquill

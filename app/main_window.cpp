@@ -47,10 +47,10 @@ QComboBox* make_combo(QWidget* parent, bool editable, const char* name, TextCurs
 
 // The printer names, or none: a failing listing must not stop start-up.
 std::vector<std::string> list_printers(const PrintHooks& hooks) {
-    if (!hooks.have_win32 || !hooks.get_printers)
+    if (!hooks.system)
         return {};
     try {
-        return hooks.get_printers();
+        return hooks.system->get_printers();
     } catch (...) {
         return {};
     }

@@ -1,26 +1,18 @@
-// What the window needs from the printing side, as plain functions, so the window can be
-// built and tested without any printer and start-up wires in the real ones.
+// What the window needs from the printing side: the system's printing, or none and the words
+// that say so. Start-up wires in the real one; tests give a stand-in.
 #pragma once
 
-#include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "block.h"
+#include "print_system.h"
 
 namespace posquill {
 
 struct PrintHooks {
-    // Whether Windows printing is available (HAVE_WIN32), decided once at start.
-    bool have_win32 = false;
-    // The printer names in the spooler's order; called once while the window is built.
-    std::function<std::vector<std::string>()> get_printers;
-    // Runs one print job from the opening of the printer to the end: the failure's own
-    // description when it failed, nothing when the page went to the spooler.
-    std::function<std::optional<std::string>(const Block& block, const Envelope& env,
-                                             const std::string& printer)>
-        print;
+    // Decided once at start; null where this system has no printing.
+    PrintSystem* system = nullptr;
+    // What PRINT ENVELOPE answers without a print system.
+    std::string unavailable = "Printing is not available.";
 };
 
 } // namespace posquill

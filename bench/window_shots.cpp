@@ -37,19 +37,24 @@ void settle() {
         QCoreApplication::processEvents();
 }
 
+// Two printers to list; nothing is printed.
+struct ListedPrinters : PrintSystem {
+    std::vector<std::string> get_printers() override { return {"HL-L2370DW", "Front Desk Laser"}; }
+    std::optional<std::string> print(const Block&, const Envelope&, const std::string&) override {
+        return "not printed";
+    }
+};
+
 struct Window {
     QTemporaryDir home;
     Settings settings = DEFAULTS();
-    std::vector<std::string> printers{"HL-L2370DW", "Front Desk Laser"};
+    ListedPrinters printers;
     std::unique_ptr<MainWindow> w;
 
     explicit Window(const std::string& printer = {}) {
         settings.printer = printer;
-        PrintHooks hooks;
-        hooks.have_win32 = true;
-        hooks.get_printers = [this] { return printers; };
         w = std::make_unique<MainWindow>(settings, std::filesystem::path(home.path().toStdString()),
-                                         std::move(hooks));
+                                         PrintHooks{&printers});
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get())) {
@@ -81,9 +86,9 @@ int main(int argc, char** argv) {
     {
         Window win;
         win.shot(QStringLiteral("factory"));
-        for (const char* name : {"cb_printer", "cb_env", "cb_font", "txt_from", "txt_to",
-                                 "from_size", "from_x", "to_y", "save_button", "print_button",
-                                 "canvas"}) {
+        for (const char* name :
+             {"cb_printer", "cb_env", "cb_font", "txt_from", "txt_to", "from_size", "from_x",
+              "to_y", "save_button", "print_button", "canvas"}) {
             QWidget* control = win.child<QWidget>(name);
             control->setFocus(Qt::TabFocusReason);
             win.shot(QStringLiteral("focus_") + QLatin1String(name));
@@ -117,7 +122,8 @@ int main(int argc, char** argv) {
             auto* box = win.child<QComboBox>(name);
             box->showPopup();
             settle();
-            save(box->view()->window()->grab().toImage(), QStringLiteral("list_") + QLatin1String(name));
+            save(box->view()->window()->grab().toImage(),
+                 QStringLiteral("list_") + QLatin1String(name));
             box->hidePopup();
             settle();
         }

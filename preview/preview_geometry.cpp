@@ -38,7 +38,7 @@ void address(TextItem& item, std::string_view tag, const std::string& text, cons
 } // namespace
 
 double preview_em(const Number& size) {
-    const double em = std::trunc(to_double(size)) * SCALE / 72;
+    const double em = std::trunc(to_double(size)) * SCALE / POINTS_PER_INCH;
     return em >= MIN_EM ? em : MIN_EM; // NaN too
 }
 

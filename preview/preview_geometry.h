@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "block.h"
+#include "print_metrics.h"
 
 namespace posquill {
 
@@ -25,9 +26,9 @@ inline constexpr double MIN_EM = 6;
 // Larger ems are drawn at this size (1000 points). One line is then taller than any
 // canvas and a single glyph about as wide, so the picture looks the same, while the
 // font engine and the painter stay far from the sizes where they misbehave.
-inline constexpr double MAX_DRAWN_EM = 1000.0 * SCALE / 72;
-// Line n of an address has its top n line steps below the first one's, as in the print.
-inline constexpr double LINE_STEP = 1.25; // in ems
+inline constexpr double MAX_DRAWN_EM = 1000.0 * SCALE / POINTS_PER_INCH;
+// Line n of an address has its top n line steps (LINE_STEP) below the first one's, as in
+// the print.
 
 struct RectItem {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0; // corners, top-left and bottom-right
@@ -41,7 +42,7 @@ struct TextItem {
     double x = 0, y = 0; // the anchor: top-left corner of the whole text; may be huge or non-finite
     std::string text;    // lines separated by line feeds
     std::string family;
-    double em = MIN_EM;  // as drawn, in canvas pixels: at least MIN_EM, at most MAX_DRAWN_EM
+    double em = MIN_EM; // as drawn, in canvas pixels: at least MIN_EM, at most MAX_DRAWN_EM
     std::string_view colour;
     std::string_view tag; // "from" or "to"
 };

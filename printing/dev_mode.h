@@ -54,9 +54,6 @@ class DevMode {
     std::int16_t default_source() const { return get<std::int16_t>(DEFAULT_SOURCE_AT); }
     void set_default_source(std::int16_t v) { set(DEFAULT_SOURCE_AT, v); }
 
-    void set_size(std::uint16_t v) { set(SIZE_AT, v); }
-    void set_driver_extra(std::uint16_t v) { set(DRIVER_EXTRA_AT, v); }
-
     bool operator==(const DevMode&) const = default;
 
   private:

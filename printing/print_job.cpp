@@ -17,7 +17,6 @@ namespace posquill {
 namespace {
 
 constexpr const char* DRIVER = "WINSPOOL";
-constexpr const char* DOC_PREFIX = "Envelope - ";
 constexpr double TENTHS_MM_PER_INCH = 254.0;
 // What Windows itself says of a printer name it cannot use.
 constexpr const char* INVALID_NAME = "The printer name is invalid.";

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "number_text.h"
+#include "print_metrics.h"
 #include "text_lines.h"
 #include "utf16.h"
 #include "win_constants.h"
@@ -16,8 +17,6 @@ namespace posquill {
 
 namespace {
 
-constexpr double POINTS_PER_INCH = 72.0;
-constexpr double LINE_SPACING = 1.25;
 constexpr double INT32_LOW = std::numeric_limits<std::int32_t>::min();
 constexpr double INT32_HIGH = std::numeric_limits<std::int32_t>::max();
 
@@ -80,7 +79,7 @@ Result<AddressLayout> layout_address(const AddressFields& a, const std::string& 
     // Within +-INT32_MAX, so the negation below cannot overflow.
     if (!whole_int32(em, height) || height == std::numeric_limits<std::int32_t>::min())
         return size_failure(a);
-    if (!whole_int32(em * LINE_SPACING, out.line_h))
+    if (!whole_int32(em * LINE_STEP, out.line_h))
         return size_failure(a);
     out.font.height = -height;
     out.font.weight = FW_NORMAL;

@@ -13,6 +13,9 @@
 
 namespace posquill {
 
+// A print document's name: this, then the envelope label.
+inline constexpr const char* DOC_PREFIX = "Envelope - ";
+
 // What the device reports about its page, in device pixels.
 struct DeviceValues {
     int dpi_x = 0;

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -66,6 +67,28 @@ template <class H> H handle(std::uintptr_t raw) {
 }
 template <class T, class H> T opaque(H h) {
     return static_cast<T>(reinterpret_cast<std::uintptr_t>(h));
+}
+
+// A DeviceCapabilities list (DC_PAPERS, DC_PAPERSIZE): the count first, then the items into
+// room for one more, and no more items kept than were counted.
+template <class T>
+Result<std::vector<T>> capability_list(const std::string& device, const std::string& port,
+                                       WORD capability) {
+    SetLastError(ERROR_SUCCESS);
+    if (!holds_no_nul(device))
+        return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
+    const std::wstring d = wide(device);
+    const std::wstring p = wide(port);
+    const int n = DeviceCapabilitiesW(d.c_str(), p.c_str(), capability, nullptr, nullptr);
+    if (n < 0)
+        return last_failure("DeviceCapabilitiesW");
+    std::vector<T> items(static_cast<std::size_t>(n) + 1);
+    const int got = DeviceCapabilitiesW(d.c_str(), p.c_str(), capability,
+                                        reinterpret_cast<wchar_t*>(items.data()), nullptr);
+    if (got < 0)
+        return last_failure("DeviceCapabilitiesW");
+    items.resize(std::min<std::size_t>(static_cast<std::size_t>(got), static_cast<std::size_t>(n)));
+    return items;
 }
 
 class Win32PrintApi final : public PrintApi {
@@ -137,43 +160,19 @@ class Win32PrintApi final : public PrintApi {
 
     Result<std::vector<std::uint16_t>>
     device_capabilities_papers(const std::string& device, const std::string& port) override {
-        SetLastError(ERROR_SUCCESS);
-        if (!holds_no_nul(device))
-            return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
-        const std::wstring d = wide(device);
-        const std::wstring p = wide(port);
-        const int n = DeviceCapabilitiesW(d.c_str(), p.c_str(), DC_PAPERS, nullptr, nullptr);
-        if (n < 0)
-            return last_failure("DeviceCapabilitiesW");
-        std::vector<WORD> papers(static_cast<std::size_t>(n) + 1);
-        const int got = DeviceCapabilitiesW(d.c_str(), p.c_str(), DC_PAPERS,
-                                            reinterpret_cast<wchar_t*>(papers.data()), nullptr);
-        if (got < 0)
-            return last_failure("DeviceCapabilitiesW");
-        papers.resize(
-            std::min<std::size_t>(static_cast<std::size_t>(got), static_cast<std::size_t>(n)));
-        return std::vector<std::uint16_t>(papers.begin(), papers.end());
+        auto papers = capability_list<WORD>(device, port, DC_PAPERS);
+        if (!papers)
+            return papers.failure();
+        return std::vector<std::uint16_t>(papers->begin(), papers->end());
     }
 
     Result<std::vector<PaperExtent>>
     device_capabilities_paper_sizes(const std::string& device, const std::string& port) override {
-        SetLastError(ERROR_SUCCESS);
-        if (!holds_no_nul(device))
-            return Failure{system_message(ERROR_INVALID_PRINTER_NAME)};
-        const std::wstring d = wide(device);
-        const std::wstring p = wide(port);
-        const int n = DeviceCapabilitiesW(d.c_str(), p.c_str(), DC_PAPERSIZE, nullptr, nullptr);
-        if (n < 0)
-            return last_failure("DeviceCapabilitiesW");
-        std::vector<POINT> sizes(static_cast<std::size_t>(n) + 1);
-        const int got = DeviceCapabilitiesW(d.c_str(), p.c_str(), DC_PAPERSIZE,
-                                            reinterpret_cast<wchar_t*>(sizes.data()), nullptr);
-        if (got < 0)
-            return last_failure("DeviceCapabilitiesW");
-        sizes.resize(
-            std::min<std::size_t>(static_cast<std::size_t>(got), static_cast<std::size_t>(n)));
+        auto sizes = capability_list<POINT>(device, port, DC_PAPERSIZE);
+        if (!sizes)
+            return sizes.failure();
         std::vector<PaperExtent> out;
-        for (const POINT& pt : sizes)
+        for (const POINT& pt : *sizes)
             out.push_back({static_cast<std::int32_t>(pt.x), static_cast<std::int32_t>(pt.y)});
         return out;
     }

@@ -33,4 +33,13 @@ configure neither -G Ninja -DBUILD_TESTING=OFF -DPOSQUILL_BENCH=OFF "$no_gtest" 
 [ ! -e "$work/no-tests/tests" ] && [ ! -e "$work/neither/tests" ] || die "BUILD_TESTING=OFF made the tests"
 [ ! -e "$work/no-bench/bench" ] && [ ! -e "$work/neither/bench" ] || die "POSQUILL_BENCH=OFF made the benchmark"
 say "BUILD_TESTING=OFF, POSQUILL_BENCH=OFF and both configure"
+
+# Without libcups the program still builds and prints nowhere, saying so.
+configure no-cups -G Ninja -DBUILD_TESTING=OFF -DPOSQUILL_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Cups=ON
+cmake --build "$work/no-cups" --target posquill-print -j 2 >>"$work/no-cups.log" 2>&1 ||
+  { tail -30 "$work/no-cups.log" >&2; die "no-cups: building posquill-print failed"; }
+said=$("$work/no-cups/app/posquill-print" /nonexistent/settings.json AnyPrinter 2>/dev/null) && rc=0 || rc=$?
+[ "$rc" -eq 1 ] && [ "$said" = "Printing is not available: this build of Posquill has no CUPS support." ] ||
+  die "no-cups: posquill-print answered $rc: $said"
+say "without libcups posquill-print builds and says printing is not available"
 rm -rf "$work"

@@ -61,27 +61,26 @@ struct PrintJob {
 };
 
 // Stands in for the printing side: a fixed printer list and a print that records the job.
-struct FakePrinting {
+struct FakePrinting : PrintSystem {
     std::vector<std::string> printers;
     bool listing_throws = false;
     int list_calls = 0;
     std::optional<std::string> print_answer; // a failure description, or success
     std::vector<PrintJob> jobs;
 
+    std::vector<std::string> get_printers() override {
+        ++list_calls;
+        if (listing_throws)
+            throw std::runtime_error("spooler gone");
+        return printers;
+    }
+    std::optional<std::string> print(const Block& b, const Envelope& env,
+                                     const std::string& printer) override {
+        jobs.push_back({b, std::string(env.label), printer});
+        return print_answer;
+    }
     PrintHooks hooks(bool have_win32 = true) {
-        PrintHooks h;
-        h.have_win32 = have_win32;
-        h.get_printers = [this] {
-            ++list_calls;
-            if (listing_throws)
-                throw std::runtime_error("spooler gone");
-            return printers;
-        };
-        h.print = [this](const Block& b, const Envelope& env, const std::string& printer) {
-            jobs.push_back({b, std::string(env.label), printer});
-            return print_answer;
-        };
-        return h;
+        return {have_win32 ? this : nullptr, "Windows printing support is not installed."};
     }
 };
 

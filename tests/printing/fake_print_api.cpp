@@ -1,6 +1,8 @@
 // The stand-in spooler: call log, planned failures, handle book-keeping and a driver's merge.
 #include "fake_print_api.h"
 
+#include <cstring>
+
 #include "utf16.h"
 #include "win_constants.h"
 
@@ -20,6 +22,12 @@ template <class H> std::uintptr_t raw(H h) {
 constexpr std::uint32_t MERGED =
     DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_DEFAULTSOURCE;
 
+// What only a driver writes: dmSize and dmDriverExtra, which the job never changes.
+void put_u16(DevMode& dm, std::size_t at, std::uint16_t v) {
+    if (at + sizeof v <= dm.size())
+        std::memcpy(dm.data() + at, &v, sizeof v);
+}
+
 } // namespace
 
 DevMode fake_dev_mode(std::uint32_t fields, std::int16_t paper_size, std::int16_t paper_width,
@@ -28,8 +36,8 @@ DevMode fake_dev_mode(std::uint32_t fields, std::int16_t paper_size, std::int16_
     for (std::size_t i = DevMode::PUBLIC_BYTES; i < bytes.size(); ++i)
         bytes[i] = static_cast<std::byte>(0xA0 + i % 16); // the driver's private data
     DevMode dm(std::move(bytes));
-    dm.set_size(DevMode::PUBLIC_BYTES);
-    dm.set_driver_extra(driver_extra);
+    put_u16(dm, DevMode::SIZE_AT, DevMode::PUBLIC_BYTES);
+    put_u16(dm, DevMode::DRIVER_EXTRA_AT, driver_extra);
     dm.add_fields(fields);
     dm.set_orientation(1);
     dm.set_paper_size(paper_size);
@@ -174,7 +182,8 @@ Outcome FakePrintApi::document_properties(PrinterHandle printer, const std::stri
     }
     DevMode merged = p->dev_mode;
     merged.reserve_bytes(full);
-    merged.set_driver_extra(static_cast<std::uint16_t>(full - DevMode::PUBLIC_BYTES));
+    put_u16(merged, DevMode::DRIVER_EXTRA_AT,
+            static_cast<std::uint16_t>(full - DevMode::PUBLIC_BYTES));
     const std::uint32_t take = dm.fields() & MERGED;
     if (take & DM_ORIENTATION)
         merged.set_orientation(dm.orientation());

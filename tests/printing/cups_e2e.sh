@@ -1,0 +1,323 @@
+#!/usr/bin/env bash
+# Prints envelopes through CUPS end to end: posquill-print (the window's own print command)
+# against cups-pdf queues of a private cupsd, on PPDs written here. Each job's PDF is read
+# back (one page, the envelope's size turned to landscape, every line's character cell where
+# the print layout puts it, within one device pixel) with the job's attributes as CUPS keeps
+# them, and every page is compared with the preview of the same settings. Then the failures:
+# a printer that offers neither the envelope nor custom sizes, a stopped queue, a rejecting
+# queue, a printer that is gone, a server that does not answer and one that stops answering.
+#
+# Usage: cups_e2e.sh --tool posquill-print --preview-check preview-print-check [--docs DIR] [--keep]
+# --docs DIR writes each envelope's preview beside its printed page as PNGs there.
+# Needs root (cupsd and the cups-pdf backend) and the packages of scripts/install-deps test.
+set -euo pipefail
+test_name=cups_e2e
+# shellcheck source=cups_test_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/cups_test_lib.sh"
+
+tool="" preview_check="" docs=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tool) tool=$2; shift 2 ;;
+    --preview-check) preview_check=$2; shift 2 ;;
+    --docs) docs=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) die "unknown argument: $1" ;;
+  esac
+done
+[ -x "$tool" ] || die "no posquill-print given (--tool)"
+[ -x "$preview_check" ] || die "no preview-print-check given (--preview-check)"
+need convert /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
+
+cups_test_begin cups-e2e
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+start_cupsd
+
+# ---- the printers ----
+# Poppler turns the PDF into the PostScript cups-pdf takes, keeping the fonts as they are.
+queue() {  # NAME LETTER DPI SIZES SLOTS CUSTOM [MARGINS]
+  write_ppd "$work/$1.ppd" "$3" "$4" "$5" "$6" "${7:-}"
+  make_queue "$1" "$2" "$work/$1.ppd"
+  lpadmin -p "$1" -o pdftops-renderer-default=pdftops || die "cannot set up $1"
+}
+env10=Env10:297:684 personal=EnvPersonal:261:468
+queue PqBoth a 300 "Letter:612:792 $env10 $personal" "Auto Manual" no
+queue PqCustom b 600 "Letter:612:792 A4:595:842" "Auto Manual" yes
+queue PqNeither c 300 "Letter:612:792 A4:595:842" "Auto Manual" no
+queue PqMargins d 300 "$env10 Letter:612:792" "Auto Manual" no "18 27 18 9"
+queue PqNoManual e 300 "$env10 Letter:612:792" "Upper Lower" no
+queue PqStopped f 300 "$env10" "Manual" no
+queue PqRejecting g 300 "$env10" "Manual" no
+queue PqGone h 300 "$env10" "Manual" no
+cupsdisable PqStopped
+cupsreject PqRejecting
+lpadmin -x PqGone
+
+out="" rc=0
+run_print() {  # SETTINGS PRINTER [TIMEOUT] -> $out, $rc, $took (seconds)
+  local start=$SECONDS
+  set +e
+  out=$(timeout "${3:-60}" "$tool" "$1" "$2" 2>>"$work/log/tool.err")
+  rc=$?
+  set -e
+  took=$((SECONDS - start))
+  [ "$rc" -ne 124 ] || die "posquill-print did not end within ${3:-60} s on '$2'"
+}
+
+# JSON settings with one block; texts are JSON string contents (\n, \uXXXX).
+write_settings() {  # FILE LABEL FROM_TEXT FROM_SIZE FROM_X FROM_Y TO_TEXT TO_SIZE TO_X TO_Y [FONT]
+  cat >"$1" <<JSON
+{
+  "printer": "",
+  "envelope": "$2",
+  "blocks": {
+    "$2": {
+      "from_text": "$3", "from_size": $4, "from_x": $5, "from_y": $6,
+      "to_text": "$7", "to_size": $8, "to_x": $9, "to_y": ${10},
+      "font": "${11:-Arial}"
+    }
+  }
+}
+JSON
+}
+
+# Where each line's character cell should start, in points, its character height and text:
+# the print layout's whole-pixel arithmetic at DPI. Also the bands each line owns, in device
+# pixels (from its top to the next line's), into $work/NAME.bands.
+expect_lines() {  # NAME DPI SIZE X Y LINE... -> "left<TAB>top<TAB>em<TAB>text" lines
+  local name=$1 dpi=$2 pt=$3 x=$4 y=$5 i=0 line; shift 5
+  for line in "$@"; do
+    awk -v dpi="$dpi" -v pt="$pt" -v x="$x" -v y="$y" -v i="$i" -v t="$line" -v bands="$work/$name.bands" 'BEGIN {
+      em = int(pt * dpi / 72); lh = int(pt * dpi / 72 * 1.25); top = int(y * dpi) + i * lh
+      printf "%.3f\t%.3f\t%.3f\t%s\n", int(x * dpi) * 72 / dpi, top * 72 / dpi, em * 72 / dpi, t
+      printf "%d %d\n", top, lh >> bands }'
+    i=$((i + 1))
+  done
+}
+
+# Liberation Sans, Arial's metric twin: the character cell's top lies this far above the
+# baseline, in ems (its ascender, 1854 of 2048 units), for GDI and for Qt alike.
+CELL_ASCENT=$(awk 'BEGIN { print 1854 / 2048 }')
+
+# The document Posquill handed CUPS for the newest job of QUEUE, as the spool keeps it.
+sent_document() {  # QUEUE -> $sent
+  local id
+  id=$(lpstat -W all -o "$1" | awk '{ sub(/.*-/, "", $1); print $1 }' | sort -n | tail -1)
+  sent=$(printf '%s/spool/d%05d-001' "$work" "$id")
+  [ -f "$sent" ] || die "the spool kept no document for job $id of $1"
+}
+
+# NAME PDF: the printed page is one envelope in landscape.
+check_sheet() {
+  local name=$1 info
+  info=$(pdfinfo "$2") || die "$name: pdfinfo cannot read $2"
+  echo "$info" | grep -q "^Pages: *1$" || die "$name: not one page: $(echo "$info" | grep Pages)"
+  # Landscape as seen: a portrait sheet of the envelope turned by 90 degrees.
+  echo "$info" | awk -v w="$3" -v h="$4" '
+    /^Page size:/ { pw = $3; ph = $5 } /^Page rot:/ { rot = $3 }
+    END { if (rot == 90 || rot == 270) { t = pw; pw = ph; ph = t }
+          exit !(pw - w < 1 && w - pw < 1 && ph - h < 1 && h - ph < 1) }' ||
+    die "$name: the page is not ${3} x ${4} pt in landscape: $(echo "$info" | grep -E 'Page (size|rot)' | tr '\n' ' ')"
+  pdffonts "$2" | grep -q LiberationSans || die "$name: Arial did not come out as Liberation Sans"
+}
+
+# NAME PDF DPI EXPECTED: in the document Posquill sent, each line's first word starts where
+# the layout puts it, within one device pixel, at the layout's character height, with the
+# characters asked for.
+check_layout() {
+  local name=$1 pdf=$2 dpi=$3 expected=$4 metrics asc desc result status=0
+  metrics=$(pdffonts "$pdf" | tail -n +3)
+  pdftotext -bbox "$pdf" "$work/$name.bbox.html" 2>/dev/null || die "$name: pdftotext failed"
+  # The font's ascent and descent as poppler measures word boxes with them.
+  asc=$(grep -a -o -E '/Ascent +-?[0-9]+' "$pdf" | awk '{ print $2 }' | sort -u)
+  desc=$(grep -a -o -E '/Descent +-?[0-9]+' "$pdf" | awk '{ print $2 }' | sort -u)
+  [ "$(echo "$asc" | wc -l)" -eq 1 ] && [ "$(echo "$desc" | wc -l)" -eq 1 ] ||
+    die "$name: expected one font in what was sent, found: $metrics"
+  result=$(awk -v asc="$asc" -v desc="$desc" -v cell="$CELL_ASCENT" -v px="$(awk -v d="$dpi" 'BEGIN { print 72 / d }')" '
+    FNR == NR { split($0, f, "\t"); want_x[++n] = f[1]; want_y[n] = f[2]; want_em[n] = f[3]; want_t[n] = f[4]; next }
+    /<word / {
+      match($0, /xMin="[^"]*"/); x0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
+      match($0, /yMin="[^"]*"/); y0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
+      match($0, /yMax="[^"]*"/); y1 = substr($0, RSTART + 6, RLENGTH - 7) + 0
+      t = $0; sub(/^.*">/, "", t); sub(/<\/word>.*$/, "", t)
+      gsub(/&amp;/, "\\&", t); gsub(/&lt;/, "<", t); gsub(/&gt;/, ">", t); gsub(/&quot;/, "\"", t)
+      key = sprintf("%.2f", y0)
+      if (key != last) { m++; lx[m] = x0; ly0[m] = y0; ly1[m] = y1; lt[m] = t; last = key }
+      else lt[m] = lt[m] " " t
+    }
+    END {
+      bad = (m != n)
+      if (m != n) printf "LINES\tasked %d, found %d\n", n, m
+      for (i = 1; i <= n && i <= m; i++) {
+        fs = (ly1[i] - ly0[i]) / ((asc - desc) / 1000)
+        top = ly0[i] + asc / 1000 * fs - cell * fs
+        dx = lx[i] - want_x[i]; dy = top - want_y[i]; dem = fs - want_em[i]
+        ok = (dx <= px && dx >= -px && dy <= px && dy >= -px && dem < 0.25 && dem > -0.25 && lt[i] == want_t[i])
+        if (!ok) bad = 1
+        printf "%s\t%s: asked (%.2f, %.2f) em %.2f, got (%.2f, %.2f) em %.2f, off (%+.2f, %+.2f) pt; 1 pixel is %.2f pt\n",
+               ok ? "ok" : "OFF", lt[i], want_x[i], want_y[i], want_em[i], lx[i], top, fs, dx, dy, px
+      }
+      exit bad
+    }' "$expected" "$work/$name.bbox.html") || status=$?
+  echo "$result" | sed "s/^/$test_name: $name: /"
+  [ "$status" -eq 0 ] || die "$name: text not where, as large or as written as the layout puts it"
+}
+
+# Ink of the band [TOP, TOP+H) device pixels of a page image: "left top right bottom", or "none".
+band_ink() {  # IMAGE TOP H
+  local box
+  box=$(convert "$1" -crop "x$3+0+$2" +repage -threshold 50% -trim -format '%@' info: 2>/dev/null)
+  case "$box" in
+    ''|0x0*|1x1+0+0) echo none ;;
+    *) echo "$box" | awk -F'[x+]' -v t="$2" '{ print $3, $4 + t, $3 + $1 - 1, $4 + t + $2 - 1 }' ;;
+  esac
+}
+
+# NAME PRINTED SENT DPI BANDS: the printed page and the document sent, both at the device's
+# resolution, have each line's ink within one device pixel of each other.
+check_printed() {
+  local name=$1 dpi=$4 top h a b worst=0
+  pdftoppm -r "$dpi" -gray -png -singlefile "$2" "$work/$name-printed" || die "$name: pdftoppm failed"
+  pdftoppm -r "$dpi" -gray -png -singlefile "$3" "$work/$name-sent" || die "$name: pdftoppm failed"
+  while read -r top h; do
+    a=$(band_ink "$work/$name-printed.png" "$top" "$h")
+    b=$(band_ink "$work/$name-sent.png" "$top" "$h")
+    [ "$a" != none ] && [ "$b" != none ] || die "$name: no ink in the band from $top px (printed: $a, sent: $b)"
+    worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
+  done <"$5"
+  [ "$worst" -le 1 ] || die "$name: the printed lines lie up to $worst device pixels from what was sent"
+  say "$name: printed ink within $worst device pixel of what was sent"
+}
+# NAME QUEUE MEDIA SOURCE: the job's own attributes, read back from CUPS.
+check_job() {
+  local name=$1 attrs
+  attrs=$(job_attributes "$2")
+  echo "$attrs" | grep -q "job-name (nameWithoutLanguage) = $5\$" ||
+    die "$name: job name is not '$5': $(echo "$attrs" | grep job-name)"
+  echo "$attrs" | grep -Eq "^ *media \(keyword\) = $3\$" ||
+    die "$name: media is not $3: $(echo "$attrs" | grep -E '^ *media ')"
+  if [ -n "$4" ]; then
+    echo "$attrs" | grep -q "media-source (keyword) = $4\$" ||
+      die "$name: source is not $4: $(echo "$attrs" | grep media-source || echo none)"
+  else
+    ! echo "$attrs" | grep -q "media-source (keyword)" ||
+      die "$name: a source was asked of a printer without a manual feed: $(echo "$attrs" | grep media-source)"
+  fi
+  echo "$attrs" | grep -q "orientation-requested (enum) = landscape" ||
+    die "$name: not landscape: $(echo "$attrs" | grep orientation || echo none)"
+  say "$name: job $(echo "$attrs" | grep -E "^ *(media|media-source|orientation-requested) " | tr -s ' ' | tr '\n' ';')"
+}
+
+# NAME PDF DPI: the page at 90 pixels to the inch beside the preview of NAME.json.
+compare_preview() {
+  local name=$1 page="$work/$1-page" result check_rc
+  pdftoppm -r 90 -png -singlefile "$2" "$page" || die "$name: pdftoppm failed"
+  set +e
+  result=$("$preview_check" "$work/$name.json" "$page.png" "$3" "$work/$name-preview.png" 2>&1)
+  check_rc=$?
+  set -e
+  echo "$result" | grep -v QStandardPaths | sed "s/^/$test_name: $name preview: /"
+  [ "$check_rc" -eq 0 ] || die "$name: the preview and the printed page differ (pictures in $work)"
+  if [ -n "$docs" ]; then
+    convert "$work/$name-preview.png" "$page.png" -background '#202020' -gravity center \
+            -splice 0x10 -append "$docs/cups-$name.png" || die "$name: cannot write $docs/cups-$name.png"
+  fi
+}
+
+# QUEUE NAME DPI PAGE_W PAGE_H LABEL MEDIA SOURCE FROM_LINES TO_LINES: prints NAME.json and checks.
+print_and_check() {
+  local queue=$1 name=$2 dpi=$3
+  run_print "$work/$name.json" "$queue"
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] ||
+    die "printing $name on $queue: exit $rc, said: $out"
+  wait_pdf "$queue"
+  sent_document "$queue"
+  check_sheet "$name" "$pdf" "$4" "$5"
+  check_layout "$name" "$sent" "$dpi" "$work/$name.want"
+  check_printed "$name" "$pdf" "$sent" "$dpi" "$work/$name.bands"
+  check_job "$name" "$queue" "$7" "$8" "Envelope - $6"
+  compare_preview "$name" "$pdf" "$dpi"
+}
+
+label10='#10 (9.5 x 4.125)'
+label634='6-3/4 (6.5 x 3.625)'
+
+# NAME LABEL DPI: NAME.json and what its lines should come out as at DPI.
+settings_10() {  # NAME DPI
+  write_settings "$work/$1.json" "$label10" \
+    'Caf\u00e9 Zo\u00eb\n12 rue de l\u2019\u00c9glise\n75004 Paris' 10 0.25 0.57 \
+    'J\u00fcrgen Ma\u00df\nGro\u00dfe Stra\u00dfe 5\n50667 K\u00f6ln' 12 3.9 1.8
+  rm -f "$work/$1.bands"
+  { expect_lines "$1" "$2" 10 0.25 0.57 "Café Zoë" "12 rue de l’Église" "75004 Paris"
+    expect_lines "$1" "$2" 12 3.9 1.8 "Jürgen Maß" "Große Straße 5" "50667 Köln"; } >"$work/$1.want"
+}
+settings_634() {  # NAME DPI
+  write_settings "$work/$1.json" "$label634" \
+    'Your Name\n123 Main St\nFernhollow, ST 00000' 9 0.2 0.2 \
+    'Recipient Name\n456 Elm Street\nAnytown, ST 00000' 11 2.4 1.5
+  rm -f "$work/$1.bands"
+  { expect_lines "$1" "$2" 9 0.2 0.2 "Your Name" "123 Main St" "Fernhollow, ST 00000"
+    expect_lines "$1" "$2" 11 2.4 1.5 "Recipient Name" "456 Elm Street" "Anytown, ST 00000"; } \
+    >"$work/$1.want"
+}
+env10_media='na_number-10_4\.125x9\.5in.*'
+
+# ---- 1: both envelopes on a printer that lists them and a manual slot ----
+settings_10 env10 300
+print_and_check PqBoth env10 300 684 297 "$label10" "$env10_media" manual
+settings_634 personal 300
+print_and_check PqBoth personal 300 468 261 "$label634" 'na_personal_3\.625x6\.5in.*' manual
+
+# ---- 2: a printer with neither envelope but custom sizes, at its own 600 dpi ----
+settings_10 custom10 600
+print_and_check PqCustom custom10 600 684 297 "$label10" 'custom_.*' manual
+settings_634 custom634 600
+print_and_check PqCustom custom634 600 468 261 "$label634" 'custom_.*' manual
+
+# ---- 3: hardware margins change nothing: the text counts from the paper's edge ----
+settings_10 margins 300
+print_and_check PqMargins margins 300 684 297 "$label10" "$env10_media" manual
+
+# ---- 4: no manual slot: the printer's own default source ----
+settings_10 nomanual 300
+print_and_check PqNoManual nomanual 300 684 297 "$label10" "$env10_media" ""
+
+jobs_before=$(lpstat -W all -o | wc -l)
+
+# ---- 6: refusals and failures: one message, no "Sent to printer", nothing queued ----
+expect_failure() {  # WHAT QUEUE PATTERN [TIMEOUT]
+  run_print "$work/env10.json" "$2" "${4:-60}"
+  [ "$rc" -eq 1 ] && [ "$(echo "$out" | sed -n 1p)" = "Print failed:" ] &&
+    echo "$out" | sed -n 2p | grep -Eq "$3" && [ "$(echo "$out" | wc -l)" -eq 2 ] ||
+    die "$1: expected 'Print failed:' and /$3/, got exit $rc: $out"
+  say "$1: $(echo "$out" | sed -n 2p) (${took} s)"
+}
+expect_failure "neither envelope nor custom" PqNeither \
+  "envelope size #10 \(9\.5 x 4\.125\).*na_letter_8\.5x11in"
+expect_failure "stopped queue" PqStopped "PqStopped is stopped"
+expect_failure "rejecting queue" PqRejecting "not accepting jobs"
+expect_failure "printer gone" PqGone "does not exist|not found"
+[ "$(lpstat -W all -o | wc -l)" -eq "$jobs_before" ] ||
+  die "a refused or failed job reached a queue: $(lpstat -W all -o)"
+
+# A server that stops answering: the tool gives up within its bounded wait, and once the
+# server answers again no job of it is left.
+kill -STOP "$cupsd_pid"
+expect_failure "server not answering" PqBoth "stopped answering" 60
+kill -CONT "$cupsd_pid"
+[ "$took" -le 30 ] || die "the wait on a silent server took $took s"
+sleep 2
+[ -z "$(lpstat -W not-completed -o 2>/dev/null)" ] ||
+  die "a job was left queued after the server stopped answering: $(lpstat -W not-completed -o)"
+
+# No server at all: printing is not available, in the button's own words.
+stop_cupsd
+run_print "$work/env10.json" PqBoth
+[ "$rc" -eq 1 ] && echo "$out" | grep -q "^Printing is not available" ||
+  die "no server: expected 'Printing is not available', got exit $rc: $out"
+say "no server: $out"
+run_print "$work/env10.json" ""
+[ "$rc" -eq 1 ] && echo "$out" | grep -q "^Printing is not available" ||
+  die "no server and no printer: expected the unavailability first, got exit $rc: $out"
+say "all checks passed"
