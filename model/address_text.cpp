@@ -51,10 +51,25 @@ std::size_t char_positions(std::size_t bytes) {
 void encode(std::u16string_view units, std::string& out, bool crlf_as_one,
             std::span<const std::size_t> marks = {}, std::vector<std::size_t>* marked = nullptr) {
     std::size_t next = 0;
+    out.reserve(out.size() + units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
         while (marked && next < marks.size() && marks[next] <= i) {
             marked->push_back(out.size());
             ++next;
+        }
+        // A run of ASCII other than CR and LF goes over as it is: most of a long text.
+        const std::size_t run_end =
+            next < marks.size() ? std::min(marks[next], units.size()) : units.size();
+        std::size_t run = i;
+        while (run < run_end && units[run] < 0x80 && units[run] != u'\r' && units[run] != u'\n')
+            ++run;
+        if (run > i) {
+            const std::size_t at = out.size();
+            out.resize(at + (run - i));
+            for (std::size_t k = i; k < run; ++k)
+                out[at + (k - i)] = static_cast<char>(units[k]);
+            i = run - 1;
+            continue;
         }
         const char16_t c = units[i];
         if (is_break_unit(c)) {
