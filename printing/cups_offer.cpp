@@ -43,8 +43,8 @@ std::string offered(const PrinterOffer& offer) {
     return out;
 }
 
-int sane_dpi(int dpi) {
-    return dpi > 0 && dpi <= MAX_DPI ? dpi : FALLBACK_DPI;
+bool sane_dpi(int dpi) {
+    return dpi > 0 && dpi <= MAX_DPI;
 }
 
 } // namespace
@@ -76,9 +76,9 @@ Result<JobChoice> choose_job(const PrinterOffer& offer, const Envelope& env) {
                        ": it offers " + offered(offer) + "."};
     }
     job.source = manual_source(offer.sources);
-    const bool given = offer.dpi_x > 0 && offer.dpi_y > 0;
-    job.dpi_x = sane_dpi(given ? offer.dpi_x : 0);
-    job.dpi_y = sane_dpi(given ? offer.dpi_y : 0);
+    const bool given = sane_dpi(offer.dpi_x) && sane_dpi(offer.dpi_y);
+    job.dpi_x = given ? offer.dpi_x : FALLBACK_DPI;
+    job.dpi_y = given ? offer.dpi_y : FALLBACK_DPI;
     return job;
 }
 
