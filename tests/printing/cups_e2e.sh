@@ -35,11 +35,9 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 start_cupsd
 
 # ---- the printers ----
-# Poppler turns the PDF into the PostScript cups-pdf takes, keeping the fonts as they are.
 queue() {  # NAME LETTER DPI SIZES SLOTS CUSTOM [MARGINS]
   write_ppd "$work/$1.ppd" "$3" "$4" "$5" "$6" "${7:-}"
   make_queue "$1" "$2" "$work/$1.ppd"
-  lpadmin -p "$1" -o pdftops-renderer-default=pdftops || die "cannot set up $1"
 }
 env10=Env10:297:684 personal=EnvPersonal:261:468
 queue PqBoth a 300 "Letter:612:792 $env10 $personal" "Auto Manual" no

@@ -26,7 +26,7 @@ PrinterOffer offer(std::vector<MediaSize> media, bool custom = false) {
 }
 
 TEST(ChooseJob, TheEnvelopesOwnSizeElseACustomSizeElseARefusal) {
-    const MediaSize turned{"printer_own_env10", 24130, 10478};  // listed long side across
+    const MediaSize turned{"printer_own_env10", 24130, 10478};   // listed long side across
     const MediaSize near{"printer_rounded_env10", 10500, 24200}; // within a millimetre
     const MediaSize off{"almost_env10", 10600, 24130};           // 1.2 mm wider
     const struct {

@@ -205,13 +205,16 @@ PPD
   } >"$file"
 }
 
+# Poppler turns the PDF into the PostScript cups-pdf takes, keeping the fonts as they are and
+# the landscape turn as the page's rotation (Ghostscript would draw the glyphs as pictures).
 make_queue() {  # NAME INSTANCE-LETTER PPD
   local name=$1 letter=$2 ppd=$3
   mkdir -p "$work/pdf/$name"
   printf 'Out %s\nAnonDirName %s\nLabel 1\nLog %s\n' \
          "$work/pdf/$name" "$work/pdf/$name" "$work/log" >"/etc/cups/cups-pdf-$inst$letter.conf"
   lpadmin -p "$name" -E -v "cups-pdf:/$inst$letter" -P "$ppd" \
-          -o printer-error-policy=abort-job 2>>"$work/log/lpadmin.err" ||
+          -o printer-error-policy=abort-job -o pdftops-renderer-default=pdftops \
+          2>>"$work/log/lpadmin.err" ||
     die "lpadmin could not create $name: $(cat "$work/log/lpadmin.err")"
 }
 

@@ -50,8 +50,8 @@ TEST(PrintShown, EachOutcomeInTheButtonsWords) {
         {"sent", &ENVELOPES[0], "Office", std::nullopt, false, true, "Sent to printer: Office", 1},
         {"failed", &ENVELOPES[1], "Office", "Destination \"Office\" is not accepting jobs.", false,
          false, "Print failed:\nDestination \"Office\" is not accepting jobs.", 1},
-        {"threw", &ENVELOPES[0], "Office", std::nullopt, true, false, "Print failed:\nbad_alloc, say",
-         1},
+        {"threw", &ENVELOPES[0], "Office", std::nullopt, true, false,
+         "Print failed:\nbad_alloc, say", 1},
         {"no printer", &ENVELOPES[0], "", std::nullopt, false, false, "No printer selected.", 0},
         {"blank printer goes on", &ENVELOPES[0], " ", std::nullopt, false, true,
          "Sent to printer:  ", 1},
@@ -100,7 +100,7 @@ TEST(EnvelopePage, LinesKeptAsWrittenAndNumbersThatCannotPrintRefused) {
     auto page = envelope_page(block, env, 300, 300);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->from.lines, (std::vector<std::string>{"A", "", "B", ""}));
-    EXPECT_EQ(page->to.em_px, 50); // drawn at its character height
+    EXPECT_EQ(page->to.em_px, 50);   // drawn at its character height
     EXPECT_EQ(page->to.line_h, -62); // the lines go upwards, as GDI's would
     block.to_x = 1e300;
     EXPECT_FALSE(envelope_page(block, env, 300, 300));

@@ -41,8 +41,7 @@ struct FactoryPrint {
 TEST_F(PrintJobTest, FactoryBlockDrawsEachLineInItsFontAndPlace) {
     const FactoryPrint cases[] = {
         {&ENV10, {600, 600, 100, 75}, -83, -100, 50, 2240, {75, 179, 283}, {1005, 1130, 1255}},
-        {&ENV_PERSONAL, {600, 600, 100, 75}, -75, -91, 20, 1340, {45, 138, 231},
-         {825, 939, 1053}},
+        {&ENV_PERSONAL, {600, 600, 100, 75}, -75, -91, 20, 1340, {45, 138, 231}, {825, 939, 1053}},
         // Across and down at their own resolutions: sizes and Y follow the one down.
         {&ENV10, {600, 300, 100, 75}, -41, -50, 50, 2240, {0, 52, 104}, {465, 527, 589}},
     };

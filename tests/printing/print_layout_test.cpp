@@ -78,7 +78,8 @@ TEST(LayoutAddress, ArithmeticTruncatesTowardZeroInTheWrittenOrder) {
 // Each line converted on its own gives what converting the whole text would.
 TEST(LayoutAddress, LinesAreTheTextsPiecesInUtf16) {
     const DeviceValues dev{600, 600, 0, 0};
-    const std::string text = "a\xe2\n\xf0\x9f\x98\x80\r\n\n\xe2\x80\xa8" "b";
+    const std::string text = "a\xe2\n\xf0\x9f\x98\x80\r\n\n\xe2\x80\xa8"
+                             "b";
     auto out = layout_address({"To", text, Number{std::int64_t{12}}, Number{1.0}, Number{1.0}},
                               "Arial", dev);
     ASSERT_TRUE(out);
