@@ -217,10 +217,33 @@ compare_preview() {
   set -e
   echo "$result" | grep -v QStandardPaths | sed "s/^/$test_name: $name preview: /"
   [ "$check_rc" -eq 0 ] || die "$name: the preview and the printed page differ (pictures in $work)"
-  if [ -n "$docs" ]; then
-    convert "$work/$name-preview.png" "$page.png" -background '#202020' -gravity center \
-            -splice 0x10 -append "$docs/cups-$name.png" || die "$name: cannot write $docs/cups-$name.png"
+  if [ -n "$docs" ] && [[ " env10 personal world " == *" $name "* ]]; then
+    convert "$work/$name-preview.png" \( "$page.png" -background '#202020' -gravity north \
+            -splice 0x10 -gravity south -splice 0x10 \) -append "$docs/preview-vs-cups-$name.png" ||
+      die "$name: cannot write $docs/preview-vs-cups-$name.png"
   fi
+}
+
+# NAME: the printed page and the preview, both at 90 pixels to the inch, show the same glyphs
+# in the same places: the ink of each, grown by one pixel, covers nearly all ink of the other.
+# Lines drawn in another order, or glyphs missing or boxed, leave much uncovered.
+compare_glyphs() {
+  local name=$1 w h a b uncovered total worst=0
+  w=$(identify -format %w "$work/$name-page.png") h=$(identify -format %h "$work/$name-page.png")
+  # Inside the envelope's outline, which only the preview draws.
+  convert "$work/$name-preview.png" -crop "${w}x${h}+10+10" +repage -shave 3x3 -colorspace Gray \
+          -threshold 50% -negate "$work/$name-shown-ink.png"
+  convert "$work/$name-page.png" -shave 3x3 -colorspace Gray -threshold 50% -negate "$work/$name-page-ink.png"
+  for pair in "shown page" "page shown"; do
+    read -r a b <<<"$pair"
+    uncovered=$(convert "$work/$name-$a-ink.png" \( "$work/$name-$b-ink.png" -morphology Dilate Square:1 -negate \) \
+                -compose Multiply -composite -format '%[fx:round(mean*w*h)]' info:)
+    total=$(convert "$work/$name-$a-ink.png" -format '%[fx:round(mean*w*h)]' info:)
+    [ "$total" -gt 0 ] || die "$name: no ink on the $a picture"
+    worst=$(awk -v u="$uncovered" -v t="$total" -v w="$worst" 'BEGIN { p = 100 * u / t; print (p > w ? p : w) }')
+    say "$name: $uncovered of $total ink pixels of the $a picture lie off the other's"
+  done
+  awk -v w="$worst" 'BEGIN { exit !(w <= 5) }' || die "$name: the printed glyphs are not the preview's (up to $worst% apart)"
 }
 
 # QUEUE NAME DPI PAGE_W PAGE_H LABEL MEDIA SOURCE FROM_LINES TO_LINES: prints NAME.json and checks.
@@ -236,6 +259,7 @@ print_and_check() {
   check_printed "$name" "$pdf" "$sent" "$dpi" "$work/$name.bands"
   check_job "$name" "$queue" "$7" "$8" "Envelope - $6"
   compare_preview "$name" "$pdf" "$dpi"
+  compare_glyphs "$name"
 }
 
 label10='#10 (9.5 x 4.125)'
@@ -280,6 +304,23 @@ print_and_check PqMargins margins 300 684 297 "$label10" "$env10_media" manual
 # ---- 4: no manual slot: the printer's own default source ----
 settings_10 nomanual 300
 print_and_check PqNoManual nomanual 300 684 297 "$label10" "$env10_media" ""
+
+# ---- 5: beyond Latin: Hebrew and Arabic in their visual order, CJK and accented letters in
+# the preview's fallback fonts, all as the preview shows them ----
+write_settings "$work/world.json" "$label10" \
+  '\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd 12\n\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\nCaf\u00e9 \u00c6r\u00f8sk\u00f8bing' 12 0.3 0.3 \
+  '\u6771\u4eac\u90fd\u5343\u4ee3\u7530\u533a 1-1\n\u5927\u962a\u5e9c \u3072\u3089\u304c\u306a\n\u0141\u00f3d\u017a \u00d1and\u00fa \u0160koda' 14 3.6 1.6
+run_print "$work/world.json" PqBoth
+[ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: PqBoth" ] || die "printing world on PqBoth: exit $rc, said: $out"
+wait_pdf PqBoth
+sent_document PqBoth
+check_sheet world "$pdf" 684 297
+rm -f "$work/world.bands"
+expect_lines world 300 12 0.3 0.3 a b c >/dev/null
+expect_lines world 300 14 3.6 1.6 a b c >/dev/null
+check_printed world "$pdf" "$sent" 300 "$work/world.bands"
+compare_preview world "$pdf" 300
+compare_glyphs world
 
 jobs_before=$(lpstat -W all -o | wc -l)
 
