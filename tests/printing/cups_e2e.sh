@@ -5,7 +5,8 @@
 # the print layout puts it, within one device pixel) with the job's attributes as CUPS keeps
 # them, and every page is compared with the preview of the same settings. Then the failures:
 # a printer that offers neither the envelope nor custom sizes, a stopped queue, a rejecting
-# queue, a printer that is gone, a server that does not answer and one that stops answering.
+# queue, a printer that is gone, a server that goes away mid-job (cups_cut_proxy.py), one
+# that stops answering and none at all.
 #
 # Usage: cups_e2e.sh --tool posquill-print --preview-check preview-print-check [--docs DIR] [--keep]
 # --docs DIR writes each envelope's preview beside its printed page as PNGs there.
@@ -339,6 +340,24 @@ expect_failure "rejecting queue" PqRejecting "not accepting jobs"
 expect_failure "printer gone" PqGone "does not exist|not found"
 [ "$(lpstat -W all -o | wc -l)" -eq "$jobs_before" ] ||
   die "a refused or failed job reached a queue: $(lpstat -W all -o)"
+
+# A server that goes away after the job was created, as the document starts: the job is
+# cancelled, so nothing half-sent stays queued.
+python3 "$(dirname "${BASH_SOURCE[0]}")/cups_cut_proxy.py" "$work/cut.sock" "$CUPS_SERVER" \
+  >"$work/log/proxy.out" 2>&1 &
+program_pid=$!  # ended by the clean-up too
+for _ in $(seq 50); do [ -S "$work/cut.sock" ] && break; sleep 0.1; done
+[ -S "$work/cut.sock" ] || die "the cutting proxy did not start"
+CUPS_SERVER="$work/cut.sock" expect_failure "server gone mid-job" PqBoth "."
+stop_pid "$program_pid" TERM; program_pid=""
+grep -q "cut a connection at Send-Document" "$work/log/proxy.out" ||
+  die "server gone mid-job: the proxy never cut the connection: $(cat "$work/log/proxy.out")"
+[ "$(lpstat -W all -o | wc -l)" -eq $((jobs_before + 1)) ] ||
+  die "server gone mid-job: expected the one job it created, found: $(lpstat -W all -o)"
+job_attributes PqBoth | grep -q "job-state (enum) = canceled" ||
+  die "server gone mid-job: the job it created was not cancelled: $(job_attributes PqBoth | grep job-state)"
+[ -z "$(lpstat -W not-completed -o 2>/dev/null)" ] ||
+  die "server gone mid-job: a job was left queued: $(lpstat -W not-completed -o)"
 
 # A server that stops answering: the tool gives up within its bounded wait, and once the
 # server answers again no job of it is left.

@@ -21,12 +21,15 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 start_cupsd
 write_ppd "$work/env.ppd" 300 "Letter:612:792 Env10:297:684 EnvPersonal:261:468" "Auto Manual" no
-# CUPS lists its queues by name; the default-printer rule picks the Brother one, not the first.
+# CUPS lists its destinations by name; the default-printer rule picks the Brother one, not
+# the first.
 make_queue Aardvark-Laser a "$work/env.ppd"
 make_queue Brother-Envelope b "$work/env.ppd"
 make_queue Zebra-Office c "$work/env.ppd"
+# A class is a destination too, listed among the printers.
+lpadmin -p Zebra-Office -c Office-Class || die "cannot make the class Office-Class"
 
-POSQUILL_TEST_QUEUES="Aardvark-Laser Brother-Envelope Zebra-Office" \
+POSQUILL_TEST_QUEUES="Aardvark-Laser Brother-Envelope Office-Class Zebra-Office" \
 POSQUILL_TEST_DEFAULT=Brother-Envelope POSQUILL_TEST_PICK=Zebra-Office \
 POSQUILL_TEST_REMOVE=Aardvark-Laser \
   timeout 120 "$program" printsOnThePickedQueue || die "the window test failed"
