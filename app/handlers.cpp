@@ -31,7 +31,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease && (watched == txt_from_ || watched == txt_to_))
         draw_preview();
     else if (event->type() == QEvent::FocusOut && entries_.contains(watched))
-        draw_preview();
+        left_entry(static_cast<QLineEdit*>(watched));
     return QWidget::eventFilter(watched, event);
 }
 
@@ -58,6 +58,14 @@ void MainWindow::draw_preview() {
         resize(sizeHint());
 }
 
+// The redraw, then the status line names the field left and why its text is not used, so a
+// user who never sees the tooltip still reads it.
+void MainWindow::left_entry(QLineEdit* entry) {
+    draw_preview();
+    if (const QString note = unusable_note(entry); !note.isEmpty())
+        status_var_.set(entry->accessibleName() + QStringLiteral(": ") + note);
+}
+
 void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
                                     const QString& y_text) {
     if (tag == QLatin1String("from")) {
@@ -79,18 +87,27 @@ void MainWindow::describe_preview() {
         canvas_->setAccessibleDescription(text);
 }
 
-void MainWindow::mark_unusable(QLineEdit* entry) {
+// Why an entry's text is not used, in the words its tooltip shows; empty when it is used.
+QString MainWindow::unusable_note(const QLineEdit* entry) const {
     const std::size_t i = field_index(std_text(entry->objectName()));
     if (i >= BLOCK_FIELDS.size())
-        return;
-    const std::string text = std_text(entry->text());
-    const bool usable = BLOCK_FIELDS[i].kind == FieldKind::size ? parse_size(text).has_value()
-                                                                : parse_number(text).has_value();
-    const QString note =
-        usable ? QString() : QStringLiteral("not a number; the previous value is kept");
+        return {};
+    switch (why_unusable(std_text(entry->text()), BLOCK_FIELDS[i].kind == FieldKind::size)) {
+    case Unusable::no:
+        return {};
+    case Unusable::not_a_number:
+        return QStringLiteral("not a number; the previous value is kept");
+    case Unusable::out_of_range:
+        return QStringLiteral("out of range; the previous value is kept");
+    }
+    return {};
+}
+
+void MainWindow::mark_unusable(QLineEdit* entry) {
+    const QString note = unusable_note(entry);
     if (entry->accessibleDescription() == note)
         return;
-    show_entry_unusable(entry, !usable);
+    show_entry_unusable(entry, !note.isEmpty());
     entry->setAccessibleDescription(note);
     entry->setToolTip(note);
 }

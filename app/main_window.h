@@ -70,7 +70,9 @@ class MainWindow : public QWidget {
     Form read_fields() const;
     void write_fields(const Form& form);
     void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
+    QString unusable_note(const QLineEdit* entry) const;
     void mark_unusable(QLineEdit* entry);
+    void left_entry(QLineEdit* entry);
     void describe_preview();
 
     // Text variables and named controls. The font and number fields' variables sit in

@@ -20,6 +20,17 @@ std::optional<std::int64_t> parse_size(std::string_view text) {
     return static_cast<std::int64_t>(whole);
 }
 
+Unusable why_unusable(std::string_view text, bool size) {
+    const ParsedNumber n = read_number(text);
+    if (n.out_of_range)
+        return Unusable::out_of_range;
+    if (!n.value)
+        return Unusable::not_a_number;
+    if (size && !parse_size(text))
+        return Unusable::out_of_range;
+    return Unusable::no;
+}
+
 void gather_text(const std::string& shown, std::string& stored) {
     if (stored == shown)
         return;

@@ -33,6 +33,11 @@ struct Form {
 // Nothing when the text does not parse or the whole part does not fit 32 bits.
 std::optional<std::int64_t> parse_size(std::string_view text);
 
+// Why a number field's text leaves the block's value as it was, if it does; a size field
+// (`size`) takes only what parse_size takes.
+enum class Unusable { no, not_a_number, out_of_range };
+Unusable why_unusable(std::string_view text, bool size);
+
 // Form to block: texts and font first, then the six numbers; a field that does not parse
 // leaves that field of the block as it was and the rest are still taken.
 void gather_form(const Form& form, Block& block);

@@ -115,6 +115,10 @@ bool overflows_double(std::string_view number) {
 }
 
 std::optional<double> parse_number(std::string_view text) {
+    return read_number(text).value;
+}
+
+ParsedNumber read_number(std::string_view text) {
     const std::string pointed = comma_as_point(text);
     const std::string_view s = trim_blanks(pointed);
     std::size_t i = 0;
@@ -135,7 +139,7 @@ std::optional<double> parse_number(std::string_view text) {
         }
     }
     if (digits == 0)
-        return std::nullopt;
+        return {};
 
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
@@ -145,10 +149,10 @@ std::optional<double> parse_number(std::string_view text) {
         while (i < s.size() && is_ascii_digit(s[i]))
             ++i;
         if (i == exp_start)
-            return std::nullopt;
+            return {};
     }
     if (i != s.size())
-        return std::nullopt;
+        return {};
 
     // from_chars takes no leading plus; the grammar is already checked, so only the
     // unsigned part goes in.
@@ -158,12 +162,12 @@ std::optional<double> parse_number(std::string_view text) {
         std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         if (overflows_double(body))
-            return std::nullopt;
+            return {std::nullopt, true};
         value = 0.0;
     } else if (ec != std::errc{} || end != body.data() + body.size() || !std::isfinite(value)) {
-        return std::nullopt;
+        return {};
     }
-    return negative ? -value : value;
+    return {negative ? -value : value};
 }
 
 } // namespace posquill

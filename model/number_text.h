@@ -39,5 +39,12 @@ std::string comma_as_point(std::string_view text);
 // numbers beyond the double range give nothing, so the block never holds a non-finite
 // value; a number too small for a double gives zero, as the nearest value.
 std::optional<double> parse_number(std::string_view text);
+// parse_number's answer with its reason: `out_of_range` where the text is such a number but
+// beyond the double range.
+struct ParsedNumber {
+    std::optional<double> value;
+    bool out_of_range = false;
+};
+ParsedNumber read_number(std::string_view text);
 
 } // namespace posquill

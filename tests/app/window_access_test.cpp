@@ -201,47 +201,77 @@ class WindowAccessTest : public WindowTestBase {
                  qPrintable(preview->text(QAccessible::Description)));
     }
 
-    // A number the program cannot read is shown as such, and reads well.
+    // A number the program cannot read is shown as such, and reads well; leaving its field
+    // puts the same words, with the field's name, in the status line.
     void anUnusableNumberShowsItself_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("note"); // empty: usable
+        const QString nan = QStringLiteral("not a number; the previous value is kept");
+        const QString range = QStringLiteral("out of range; the previous value is kept");
         QTest::newRow("decimal comma") << "from_x"
-                                       << "1,5" << true;
+                                       << "1,5" << QString();
         QTest::newRow("thousands") << "from_x"
-                                   << "1,500" << false;
+                                   << "1,500" << nan;
         QTest::newRow("point and comma") << "to_y"
-                                         << "1.5,0" << false;
+                                         << "1.5,0" << nan;
+        QTest::newRow("letters") << "to_x"
+                                 << "abc" << nan;
+        QTest::newRow("infinity word") << "to_x"
+                                       << "inf" << nan;
+        QTest::newRow("position beyond doubles") << "from_y"
+                                                 << "1e400" << range;
+        QTest::newRow("negative beyond doubles") << "to_x"
+                                                 << "-1e400" << range;
+        QTest::newRow("position tiny") << "to_x"
+                                       << "1e-400" << QString();
         QTest::newRow("empty size") << "from_size"
-                                    << "" << false;
+                                    << "" << nan;
+        QTest::newRow("size 2^31 - 1") << "to_size"
+                                       << "2147483647" << QString();
+        QTest::newRow("size 2^31") << "to_size"
+                                   << "2147483648" << range;
+        QTest::newRow("size below -2^31") << "from_size"
+                                          << "-2147483649" << range;
         QTest::newRow("size beyond 32 bits") << "to_size"
-                                             << "3000000000" << false;
+                                             << "3000000000" << range;
+        QTest::newRow("size beyond doubles") << "to_size"
+                                             << "1e400" << range;
         QTest::newRow("size with comma") << "to_size"
-                                         << "14,5" << true;
+                                         << "14,5" << QString();
     }
     void anUnusableNumberShowsItself() {
         QFETCH(QString, field);
         QFETCH(QString, text);
-        QFETCH(bool, usable);
+        QFETCH(QString, note);
         auto* w = open();
         QVERIFY(w);
         auto* entry = child<QLineEdit>(qPrintable(field));
         const Block before = *settings_.block(TEN);
+        entry->setFocus(Qt::TabFocusReason);
         retype(entry, text);
         QTest::keyClick(entry, Qt::Key_Return);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(entry);
         const QColor shown = entry->palette().color(QPalette::Text);
-        if (usable) {
-            QCOMPARE(iface->text(QAccessible::Description), QString());
+        QCOMPARE(iface->text(QAccessible::Description), note);
+        QCOMPARE(entry->toolTip(), note);
+        if (note.isEmpty()) {
             QCOMPARE(shown, QColor(FG));
             QVERIFY(!(*settings_.block(TEN) == before));
         } else {
-            QCOMPARE(iface->text(QAccessible::Description),
-                     QStringLiteral("not a number; the previous value is kept"));
             QCOMPARE(shown, QColor(WARN_FG));
             QVERIFY(contrast(shown, entry->palette().color(QPalette::Base)) >= 4.5);
             QCOMPARE(*settings_.block(TEN), before);
         }
+        // Return redraws without a word; leaving the field names it and says why.
+        auto* status = child<QLabel>("status");
+        QCOMPARE(status->text(),
+                 QStringLiteral("Drag an address on the preview to reposition it."));
+        QTest::keyClick(entry, Qt::Key_Tab);
+        QTRY_VERIFY(!entry->hasFocus());
+        QCOMPARE(status->text(),
+                 note.isEmpty() ? QStringLiteral("Drag an address on the preview to reposition it.")
+                                : entry->accessibleName() + QStringLiteral(": ") + note);
         // Filling the form again shows the block's value, no longer marked.
         pick(child<QComboBox>("cb_env"), 0);
         QCOMPARE(iface->text(QAccessible::Description), QString());
