@@ -34,12 +34,12 @@ configure neither -G Ninja -DBUILD_TESTING=OFF -DPOSQUILL_BENCH=OFF "$no_gtest" 
 [ ! -e "$work/no-bench/bench" ] && [ ! -e "$work/neither/bench" ] || die "POSQUILL_BENCH=OFF made the benchmark"
 say "BUILD_TESTING=OFF, POSQUILL_BENCH=OFF and both configure"
 
-# Without libcups the program still builds and prints nowhere, saying so.
+# Without libcups the print code still builds, with the system that prints nowhere.
 configure no-cups -G Ninja -DBUILD_TESTING=OFF -DPOSQUILL_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Cups=ON
-cmake --build "$work/no-cups" --target posquill-print -j 2 >>"$work/no-cups.log" 2>&1 ||
-  { tail -30 "$work/no-cups.log" >&2; die "no-cups: building posquill-print failed"; }
-said=$("$work/no-cups/app/posquill-print" /nonexistent/settings.json AnyPrinter 2>/dev/null) && rc=0 || rc=$?
-[ "$rc" -eq 1 ] && [ "$said" = "Printing is not available: this build of Posquill has no CUPS support." ] ||
-  die "no-cups: posquill-print answered $rc: $said"
-say "without libcups posquill-print builds and says printing is not available"
+cmake --build "$work/no-cups" --target posquill_printing -j 2 >>"$work/no-cups.log" 2>&1 ||
+  { tail -30 "$work/no-cups.log" >&2; die "no-cups: building the print code failed"; }
+objects=$(find "$work/no-cups/printing" -name '*.o' -printf '%f\n')
+echo "$objects" | grep -q '^no_print_system' && ! echo "$objects" | grep -Eq '^cups_(print_)?system' ||
+  die "no-cups: the print code was built with CUPS: $objects"
+say "without libcups the print code builds and prints nowhere"
 rm -rf "$work"
