@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time, which a busy machine stretches less than the time on the clock.
+double cpu_seconds_since(std::clock_t start) {
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 bool run(std::size_t n, bool in_block, Keys kind, const fs::path& dir) {
     const fs::path file =
         dir / (std::string(in_block ? "block-" : "top-") + name(kind) + "-" + std::to_string(n)) /
@@ -129,16 +135,21 @@ bool run(std::size_t n, bool in_block, Keys kind, const fs::path& dir) {
     std::ofstream(file, std::ios::binary) << text;
 
     auto start = std::chrono::steady_clock::now();
+    auto cpu_start = std::clock();
     const posquill::Settings s = posquill::load_settings(file);
     const double open_s = seconds_since(start);
+    const double open_cpu = cpu_seconds_since(cpu_start);
     const std::size_t loaded = in_block ? s.blocks.front().second.extra.size() : s.extra.size();
 
     start = std::chrono::steady_clock::now();
+    cpu_start = std::clock();
     const auto error = posquill::save_settings_file(file, s);
     const double save_s = seconds_since(start);
+    const double save_cpu = cpu_seconds_since(cpu_start);
 
-    std::printf("%-6s %-10s %9zu %10.1f %10.3f %10.3f%s\n", in_block ? "block" : "top", name(kind),
-                n, static_cast<double>(text.size()) / (1024.0 * 1024.0), open_s, save_s,
+    std::printf("%-6s %-10s %9zu %8.1f %8.3f %8.3f %8.3f %8.3f%s\n", in_block ? "block" : "top",
+                name(kind), n, static_cast<double>(text.size()) / (1024.0 * 1024.0), open_s,
+                open_cpu, save_s, save_cpu,
                 error         ? "  save failed"
                 : loaded != n ? "  members lost"
                               : "");
@@ -179,8 +190,8 @@ int main(int argc, char** argv) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const fs::path dir =
         fs::temp_directory_path() / ("posquill-bench-members-" + std::to_string(stamp));
-    std::printf("%-6s %-10s %9s %10s %10s %10s\n", "where", "keys", "members", "file MB", "open s",
-                "save s");
+    std::printf("%-6s %-10s %9s %8s %8s %8s %8s %8s\n", "where", "keys", "members", "file MB",
+                "open s", "cpu s", "save s", "cpu s");
     bool ok = true;
     for (const bool in_block : places)
         for (const Keys kind : kinds)

@@ -65,7 +65,9 @@ bool fraction_json(std::string_view token, Json& out) {
 // an escaped lone surrogate is kept in the three-byte form UTF-8 would give it.
 class Reader {
   public:
-    explicit Reader(std::string_view text) : s_(text) {}
+    // Without `build`, the text is only checked: nothing is kept of it, so checking a large
+    // file costs no memory.
+    explicit Reader(std::string_view text, bool build = true) : s_(text), build_(build) {}
 
     std::optional<Json> document() {
         Json v;
@@ -164,7 +166,8 @@ class Reader {
             Json v;
             if (!value(v, depth))
                 return false;
-            index.put(list, std::move(key), std::move(v));
+            if (build_)
+                index.put(list, std::move(key), std::move(v));
             skip_blanks();
             if (at('}')) {
                 ++i_;
@@ -192,7 +195,8 @@ class Reader {
             Json v;
             if (!value(v, depth))
                 return false;
-            out.push_back(std::move(v));
+            if (build_)
+                out.push_back(std::move(v));
             skip_blanks();
             if (at(']')) {
                 ++i_;
@@ -292,7 +296,8 @@ class Reader {
             const std::size_t len = utf8_length(s_.substr(i_), /*surrogates=*/false, code);
             if (len == 0)
                 return false;
-            out.append(s_.substr(i_, len));
+            if (build_)
+                out.append(s_.substr(i_, len));
             i_ += len;
         }
     }
@@ -329,6 +334,8 @@ class Reader {
         if (!scan_number(whole))
             return false;
         const std::string_view token = s_.substr(start, i_ - start);
+        if (!build_)
+            return true; // the grammar holds; every such token has a value
         if (whole) {
             out = integer_json(token);
             return true;
@@ -337,6 +344,7 @@ class Reader {
     }
 
     std::string_view s_;
+    bool build_;
     std::size_t i_ = 0;
 };
 
@@ -356,6 +364,12 @@ const std::vector<std::uint8_t>* big_integer_digits(const Json& v) {
 
 std::optional<Json> parse_json(std::string_view text) {
     return Reader(text).document();
+}
+
+bool is_json_object(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '{' &&
+           Reader(text, /*build=*/false).document().has_value();
 }
 
 Json object_of(Members members) {

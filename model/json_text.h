@@ -27,6 +27,8 @@ inline constexpr int MAX_DEPTH = 500;
 // a number beyond the double range with a fraction or exponent as null, an integer beyond
 // 64 bits as big_integer_json, and an escaped lone surrogate as its three-byte UTF-8 form.
 std::optional<Json> parse_json(std::string_view text);
+// Whether parse_json would give an object, found without building it.
+bool is_json_object(std::string_view text);
 
 // An integer of any length, held as its digits so a save writes back exactly what was read.
 // JSON text never yields a binary value, so this form cannot be mistaken for another.

@@ -182,10 +182,7 @@ bool replaceable(const fs::path& file) {
     const auto text = detail::read_whole_file(file);
     if (!text)
         return false;
-    if (text->empty())
-        return true;
-    const auto parsed = detail::parse_json(*text);
-    return parsed && parsed->is_object();
+    return text->empty() || detail::is_json_object(*text);
 }
 
 } // namespace

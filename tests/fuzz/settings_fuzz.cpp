@@ -1,6 +1,6 @@
-// For any bytes: loading never crashes, and what it loads saves, loads and saves again
-// to the same bytes. Where nlohmann's reader accepts the text, the settings reader accepts it
-// too and reads the same value.
+// For any bytes: loading never crashes, what it loads saves, loads and saves again to the
+// same bytes, and the save's check for a readable file agrees with the reader. Where nlohmann's
+// reader accepts the text, the settings reader accepts it too and reads the same value.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -50,11 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (posquill::settings_to_text(again) != first)
         std::abort();
+    // The check a save makes of the file it replaces agrees with the reader.
+    const auto read = posquill::detail::parse_json(text);
+    if (posquill::detail::is_json_object(text) != (read && read->is_object()))
+        std::abort();
 
     // nlohmann skips a byte-order mark, stops at a NUL byte and knows no depth limit; none of
     // these counts here.
-    const auto brackets = std::count_if(text.begin(), text.end(),
-                                        [](char c) { return c == '[' || c == '{'; });
+    const auto brackets =
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '[' || c == '{'; });
     if (!text.starts_with("\xEF\xBB\xBF") && text.find('\0') == std::string_view::npos &&
         brackets < posquill::detail::MAX_DEPTH && Json::accept(text)) {
         const auto ours = posquill::detail::parse_json(text);
