@@ -1,18 +1,10 @@
 // What a screen reader hears beyond each control's name: the roles of the window, the
-// preview and the status line, and the status line's changes.
+// preview and the status line (status_line.h).
 #pragma once
 
 #include <QLabel>
 
 namespace posquill {
-
-// The status line: a label a screen reader knows as the window's status bar, which it reads
-// on its "read status bar" command; a label tells it of each change of its text itself.
-class StatusLine : public QLabel {
-    Q_OBJECT
-  public:
-    explicit StatusLine(QWidget* parent) : QLabel(parent) {}
-};
 
 // The name a screen reader says for a control; the label a sighted user reads beside it
 // (may be null) is tied to it, so a screen reader also knows the label belongs to it.

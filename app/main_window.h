@@ -60,6 +60,10 @@ class MainWindow : public QWidget {
     void build_gui();
     void build_top(QGridLayout* root_grid);
     void build_left(QGridLayout* root_grid);
+    // The steps of the left frame, each in the frame's grid.
+    void build_address(QWidget* left, FieldSide side);
+    void build_buttons(QWidget* left);
+    void build_loading_note(QWidget* left);
     void build_right(QGridLayout* root_grid);
     void set_icon();
     // A dim label, or an entry bound to var, placed in the grid of parent.

@@ -1,13 +1,21 @@
-// The left frame (both addresses, their numbers, the buttons and the loading note) and
-// the right frame (the preview).
+// The window's frames: the two factories for labels and entries, the top frame (printer,
+// envelope and font boxes), the left frame (both addresses, their numbers, the buttons and
+// the loading note) and the right frame (the preview).
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "accessible.h"
 #include "address_box.h"
+#include "default_printer.h"
 #include "flat_button.h"
+#include "flat_combo_box.h"
 #include "grid_place.h"
 #include "main_window.h"
 #include "preview_canvas.h"
@@ -17,6 +25,34 @@
 namespace posquill {
 
 namespace {
+
+// An editable box takes typing but fires nothing for it: no insertion into the list, no
+// completion, and no pick when the typed text happens to match an item on leaving.
+QComboBox* make_combo(QWidget* parent, bool editable, const char* name, TextCursors* cursors) {
+    auto* box = new FlatComboBox(editable, parent);
+    box->setObjectName(QLatin1String(name));
+    if (editable) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);
+        // Names of any length are kept whole (a line edit's default cap is 32767).
+        box->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+        QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
+        cursors->follow(box->lineEdit());
+    }
+    apply_combo_look(box);
+    return box;
+}
+
+// The printer names, or none: a failing listing must not stop start-up.
+std::vector<std::string> list_printers(const PrintHooks& hooks) {
+    if (!hooks.system)
+        return {};
+    try {
+        return hooks.system->get_printers();
+    } catch (...) {
+        return {};
+    }
+}
 
 QLabel* heading(QWidget* parent, const QString& text) {
     auto* label = new QLabel(text, parent);
@@ -70,60 +106,133 @@ constexpr const char* LOADING_NOTE =
 
 } // namespace
 
+QLabel* MainWindow::add_label(QWidget* parent, const QString& text, int row, int col) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    apply_label_look(label, FG_DIM);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    place(static_cast<QGridLayout*>(parent->layout()), label, row, col, 1, LEFT, {4, 2, 4, 2});
+    return label;
+}
+
+QLineEdit* MainWindow::add_entry(QWidget* parent, TextVar& var, int row, int col, int width) {
+    auto* entry = new QLineEdit(parent);
+    entry->setMaxLength(std::numeric_limits<int>::max());
+    apply_entry_look(entry);
+    // A text the program cannot read is shown as such, so the field never silently differs
+    // from what a save or a print uses.
+    connect(entry, &QLineEdit::textChanged, this, [this, entry] { mark_unusable(entry); });
+    set_width_chars(entry, width);
+    var = TextVar(entry);
+    place(static_cast<QGridLayout*>(parent->layout()), entry, row, col, 1, LEFT, {4, 2, 4, 2});
+    connect(entry, &QLineEdit::returnPressed, this, &MainWindow::draw_preview);
+    entry->installEventFilter(this); // focus leaving it redraws too
+    cursors_->follow(entry);
+    entries_.append(entry);
+    return entry;
+}
+
+void MainWindow::build_top(QGridLayout* root_grid) {
+    auto* top = new QWidget(this);
+    auto* grid = make_grid(top, 1, 6);
+    place(root_grid, top, 0, 0, 2, STRETCHED, {8, 8, 8, 2});
+
+    const std::vector<std::string> printers = list_printers(hooks_);
+    std::string printer = settings_.printer;
+    if (printer.empty())
+        printer = default_printer(printers);
+
+    QLabel* printer_label = add_label(top, QStringLiteral("Printer:"), 0, 0);
+    cb_printer_ = make_combo(top, true, "cb_printer", cursors_);
+    name_control(cb_printer_, printer_label, QStringLiteral("Printer"));
+    for (const std::string& name : printers)
+        cb_printer_->addItem(qstr(name));
+    set_width_chars(cb_printer_, 34);
+    printer_var_ = TextVar(cb_printer_);
+    printer_var_.set(qstr(printer));
+    place(grid, cb_printer_, 0, 1, 1, CENTRED, {4, 0, 4, 0});
+
+    QLabel* env_label = add_label(top, QStringLiteral("Envelope:"), 0, 2);
+    cb_env_ = make_combo(top, false, "cb_env", cursors_);
+    name_control(cb_env_, env_label, QStringLiteral("Envelope"));
+    for (const Envelope& env : ENVELOPES)
+        cb_env_->addItem(qstr(env.label));
+    set_width_chars(cb_env_, 20);
+    env_var_ = TextVar(cb_env_);
+    // A stored label the catalogue lacks leaves the box on the first size.
+    env_var_.set(qstr(settings_.envelope));
+    place(grid, cb_env_, 0, 3, 1, CENTRED, {4, 0, 4, 0});
+
+    QLabel* font_label = add_label(top, QStringLiteral("Font:"), 0, 4);
+    cb_font_ = make_combo(top, true, "cb_font", cursors_);
+    name_control(cb_font_, font_label, QStringLiteral("Font"));
+    for (std::string_view family : FONTS)
+        cb_font_->addItem(qstr(family));
+    set_width_chars(cb_font_, 16);
+    font_var_ = TextVar(cb_font_);
+    font_var_.set(QString());
+    place(grid, cb_font_, 0, 5, 1, CENTRED, {4, 0, 4, 0});
+
+    connect(cb_env_, &QComboBox::activated, this, &MainWindow::on_env_change);
+    connect(cb_font_, &QComboBox::activated, this, &MainWindow::draw_preview);
+}
+
 void MainWindow::build_left(QGridLayout* root_grid) {
     auto* left = new QWidget(this);
-    auto* grid = make_grid(left, 8, 6);
+    make_grid(left, 8, 6);
     place(root_grid, left, 1, 0, 1, TOP_LEFT, {8, 4, 8, 4});
+    build_address(left, FieldSide::from);
+    build_address(left, FieldSide::to);
+    build_buttons(left);
+    build_loading_note(left);
+}
 
+// An address's heading in its first row, its text box below, and its size and position
+// fields, each after its label, in the row below that.
+void MainWindow::build_address(QWidget* left, FieldSide side) {
     struct Address {
         const char* title;
         const char* box_name;
         const char* spoken; // the address's name for a screen reader
-        FieldSide side;
         int row;
         QMargins heading_margins;
     };
-    const Address addresses[] = {
-        {"RETURN ADDRESS (From)",
-         "txt_from",
-         "Return address (From)",
-         FieldSide::from,
-         0,
-         {0, 0, 0, 0}},
-        {"TO ADDRESS", "txt_to", "To address", FieldSide::to, 3, {0, 12, 0, 0}},
-    };
-    for (const Address& a : addresses) {
-        QLabel* title = heading(left, QLatin1String(a.title));
-        place(grid, title, a.row, 0, WIDE, LEFT, a.heading_margins);
-        int col = 0;
-        for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i) {
-            const BlockField& f = BLOCK_FIELDS[i];
-            if (f.side != a.side)
-                continue;
-            const QString name = qstr(f.key);
-            if (f.kind == FieldKind::text) {
-                AddressBox*& box = a.side == FieldSide::from ? txt_from_ : txt_to_;
-                box = make_address_box(left, QLatin1String(a.box_name));
-                name_control(box, title, QLatin1String(a.spoken));
-                place(grid, box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
-                box->installEventFilter(this); // any key released in it redraws
-                cursors_->follow(box);
-                continue;
-            }
-            const auto label =
-                QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size()));
-            QLabel* field_label = add_label(left, label, a.row + 2, col);
-            const int width = f.kind == FieldKind::size ? 5 : 6;
-            QLineEdit* entry = add_entry(left, field_vars_[i], a.row + 2, col + 1, width);
-            entry->setObjectName(name);
-            name_control(entry, field_label, spoken_field_name(f));
-            col += 2;
+    const Address a =
+        side == FieldSide::from
+            ? Address{"RETURN ADDRESS (From)", "txt_from", "Return address (From)", 0, {0, 0, 0, 0}}
+            : Address{"TO ADDRESS", "txt_to", "To address", 3, {0, 12, 0, 0}};
+    auto* grid = static_cast<QGridLayout*>(left->layout());
+    QLabel* title = heading(left, QLatin1String(a.title));
+    place(grid, title, a.row, 0, WIDE, LEFT, a.heading_margins);
+    int col = 0;
+    for (std::size_t i = 0; i < BLOCK_FIELDS.size(); ++i) {
+        const BlockField& f = BLOCK_FIELDS[i];
+        if (f.side != side)
+            continue;
+        if (f.kind == FieldKind::text) {
+            AddressBox*& box = side == FieldSide::from ? txt_from_ : txt_to_;
+            box = make_address_box(left, QLatin1String(a.box_name));
+            name_control(box, title, QLatin1String(a.spoken));
+            place(grid, box, a.row + 1, 0, WIDE, LEFT, {0, 2, 0, 2});
+            box->installEventFilter(this); // any key released in it redraws
+            cursors_->follow(box);
+            continue;
         }
+        const auto label =
+            QString::fromUtf8(f.label.data(), static_cast<qsizetype>(f.label.size()));
+        QLabel* field_label = add_label(left, label, a.row + 2, col);
+        const int width = f.kind == FieldKind::size ? 5 : 6;
+        QLineEdit* entry = add_entry(left, field_vars_[i], a.row + 2, col + 1, width);
+        entry->setObjectName(qstr(f.key));
+        name_control(entry, field_label, spoken_field_name(f));
+        col += 2;
     }
+}
 
+void MainWindow::build_buttons(QWidget* left) {
     auto* btns = new QWidget(left);
     auto* btn_grid = make_grid(btns, 1, 2);
-    place(grid, btns, 6, 0, WIDE, LEFT, {0, 16, 0, 4});
+    place(static_cast<QGridLayout*>(left->layout()), btns, 6, 0, WIDE, LEFT, {0, 16, 0, 4});
     auto* save = button(btns, QStringLiteral("Save Settings"), SAVE_BG, FG, 12);
     save->setObjectName(QStringLiteral("save_button"));
     place(btn_grid, save, 0, 0, 1, CENTRED, {0, 0, 8, 0});
@@ -132,14 +241,16 @@ void MainWindow::build_left(QGridLayout* root_grid) {
     place(btn_grid, print, 0, 1, 1, CENTRED, {0, 0, 0, 0});
     connect(save, &QPushButton::clicked, this, &MainWindow::save_settings);
     connect(print, &QPushButton::clicked, this, &MainWindow::print_envelope);
+}
 
+void MainWindow::build_loading_note(QWidget* left) {
     auto* note = new QLabel(QLatin1String(LOADING_NOTE), left);
     note->setObjectName(QStringLiteral("loading_note"));
     note->setTextFormat(Qt::PlainText);
     apply_label_look(note, FG_DIM);
     note->setFont(loading_note_font());
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    place(grid, note, 7, 0, WIDE, LEFT, {0, 10, 0, 0});
+    place(static_cast<QGridLayout*>(left->layout()), note, 7, 0, WIDE, LEFT, {0, 10, 0, 0});
 }
 
 void MainWindow::build_right(QGridLayout* root_grid) {

@@ -25,9 +25,6 @@
 
 namespace posquill {
 
-// The gap QLineEdit keeps on each side between its contents rectangle and its text.
-constexpr int LINE_EDIT_TEXT_GAP = 2;
-
 namespace {
 
 // A family the system lacks sends the font lookup through a search of every installed

@@ -40,6 +40,9 @@ inline constexpr const char* SELECT_FG = "#101010";
 // The text of a number field the program cannot read (over 5.7 : 1 on the field).
 inline constexpr const char* WARN_FG = "#ff8a80";
 
+// The gap QLineEdit keeps on each side between its contents rectangle and its text.
+inline constexpr int LINE_EDIT_TEXT_GAP = 2;
+
 // A copy of `p` with the given roles in the given colours ("#rrggbb").
 QPalette with_colours(QPalette p,
                       std::initializer_list<std::pair<QPalette::ColorRole, const char*>> roles);

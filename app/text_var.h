@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qt_text.h"
+#include "style.h"
 
 namespace posquill {
 
@@ -38,7 +39,7 @@ class TextVar {
         // keeps the cursor at its end, where typing continues it.
         if (entry_) {
             entry_->setText(text);
-            const int room = entry_->contentsRect().width() - 4; // the line edit's own margins
+            const int room = entry_->contentsRect().width() - 2 * LINE_EDIT_TEXT_GAP;
             if (entry_->fontMetrics().horizontalAdvance(text) > room)
                 entry_->setCursorPosition(0);
         } else if (box_ && box_->isEditable()) {
