@@ -301,21 +301,23 @@ window_shown() {  # TITLE-REGEX: a visible window of that title is on the displa
   [ -n "$(find_window --onlyvisible --name "$1")" ]
 }
 
-# close_window WINDOW TITLE-REGEX: closes it as a user does, with Alt+F4 to the window; if it
-# stays, Alt+F4 once more through the keyboard (the window manager takes it where there is
-# one), then the window manager's own close. Each gets 20 s, for a loaded machine. Done once
-# no window of that title is shown and program_pid (if any) has ended; else the test fails
-# saying what it saw, with a screenshot in the work folder.
+# close_window WINDOW TITLE-REGEX: closes it as a user does, with Alt+F4 on the keyboard once
+# the window is active (a window manager takes the keys and closes it; without one they reach
+# the window); if it stays, Alt+F4 sent to the window itself, then the window manager's own
+# close. Each gets 20 s, for a loaded machine. Done once no window of that title is shown and
+# program_pid (if any) has ended; else the test fails saying what it saw, with a screenshot in
+# the work folder. (Sent to the window alone, the keys at times went unheeded: that is now the
+# second way, not the only one.)
 close_window() {
   local w=$1 title=$2 how gone
-  for how in "Alt+F4 to the window" "Alt+F4 again, through the keyboard" "the window manager's close"; do
+  for how in "Alt+F4 on the keyboard" "Alt+F4 again, sent to the window" "the window manager's close"; do
     case "$how" in
-      Alt+F4\ to*)
-        xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
-        xdotool key --window "$w" alt+F4 >/dev/null 2>&1 || true ;;
-      Alt+F4\ again*)
+      Alt+F4\ on*)
         xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
         xdotool key --clearmodifiers alt+F4 >/dev/null 2>&1 || true ;;
+      Alt+F4\ again*)
+        xdotool windowactivate --sync "$w" >/dev/null 2>&1 || true
+        xdotool key --window "$w" alt+F4 >/dev/null 2>&1 || true ;;
       *)
         [ -n "$wm_pid" ] || continue
         wmctrl -i -c "$w" >>"$work/log/wmctrl.log" 2>&1 || true ;;
@@ -329,7 +331,7 @@ close_window() {
       sleep 0.2
     done
     if [ "$gone" -eq 1 ]; then
-      [ "$how" = "Alt+F4 to the window" ] || said_retry "the window '$title' closed only with $how"
+      [ "$how" = "Alt+F4 on the keyboard" ] || said_retry "the window '$title' closed only with $how"
       [ -z "$program_pid" ] || wait "$program_pid" 2>/dev/null || true
       program_pid=""
       return 0
