@@ -71,7 +71,8 @@ wine_test_cleanup() {
   stop_pid "$cupsd_pid" TERM
   rm -f /etc/cups/cups-pdf-"$inst".conf /etc/cups/cups-pdf-"$inst"?.conf
   if [ -s "$work/log/retries.log" ]; then
-    echo "$test_name: Wine's own failures retried in this run: $(wc -l <"$work/log/retries.log")" >&2
+    echo "$test_name: retried in this run (Wine's own failures, vanished windows, closes):" \
+         "$(wc -l <"$work/log/retries.log")" >&2
     sed 's/^/  /' "$work/log/retries.log" >&2
   fi
   if [ "$rc" -eq 0 ] && [ "$keep" -eq 0 ]; then
