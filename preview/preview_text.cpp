@@ -85,6 +85,8 @@ FontLines::Shaped FontLines::shape(const QString& line) const {
     text.replace(QChar::LineSeparator, QLatin1Char(' '));
     text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     QTextLayout layout(text, font_);
+    // The glyphs the layout shapes are kept for glyphRuns(), which would shape them again.
+    layout.setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
@@ -98,33 +100,40 @@ FontLines::Shaped FontLines::shape(const QString& line) const {
     const double baseline = tl.y() + tl.ascent();
     QRectF ink;
     for (QGlyphRun& run : s.runs) {
+        Engine& engine = engine_of(run.rawFont());
         QList<QPointF> pos = run.positions();
         const QList<quint32> glyphs = run.glyphIndexes();
-        QRawFont raw = run.rawFont();
         for (qsizetype g = 0; g < pos.size(); ++g) {
             pos[g].ry() -= baseline;
             if (g < glyphs.size())
-                ink |= raw.boundingRect(glyphs[g]).translated(pos[g]);
+                ink |= engine.bounds(glyphs[g]).translated(pos[g]);
             pos[g] *= scale_;
         }
         // Glyphs drawn at the em itself, not a shaping-size glyph scaled down, so they
         // are rasterised sharp at the size they show.
-        run.setRawFont(at_em(raw));
+        run.setRawFont(engine.at_em);
         run.setPositions(pos);
     }
     s.ink = QRectF(ink.topLeft() * scale_, ink.size() * scale_);
     return s;
 }
 
-QRawFont FontLines::at_em(const QRawFont& shaping) const {
+QRectF FontLines::Engine::bounds(quint32 glyph) {
+    // Asking the font engine loads the glyph's outline at the shaping size each time.
+    auto [it, added] = glyph_bounds.try_emplace(glyph);
+    if (added)
+        it->second = shaping.boundingRect(glyph);
+    return it->second;
+}
+
+FontLines::Engine& FontLines::engine_of(const QRawFont& shaping) const {
     // One font at the em per font engine, so that all lines share its glyph cache.
-    for (const auto& [from, to] : at_em_)
-        if (from == shaping)
-            return to;
+    for (Engine& engine : engines_)
+        if (engine.shaping == shaping)
+            return engine;
     QRawFont scaled = shaping;
     scaled.setPixelSize(shaping.pixelSize() * scale_);
-    at_em_.emplace_back(shaping, scaled);
-    return scaled;
+    return engines_.emplace_back(Engine{shaping, scaled, {}});
 }
 
 const FontLines::Shaped* FontLines::shaped(std::string_view line) const {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,15 @@ class FontLines : public LineMeasure {
     // The shaped line, or null where it is drawn piecewise (long).
     const Shaped* shaped(std::string_view line) const;
     Shaped shape(const QString& text) const;
-    QRawFont at_em(const QRawFont& shaping) const;
+    // A font engine the shaping used (the family's or a fallback's): the same font at the
+    // em, and the ink boxes of its glyphs at the shaping size as far as asked for.
+    struct Engine {
+        QRawFont shaping;
+        QRawFont at_em;
+        std::unordered_map<quint32, QRectF> glyph_bounds;
+        QRectF bounds(quint32 glyph);
+    };
+    Engine& engine_of(const QRawFont& shaping) const;
     void draw_long(QPainter& painter, const QString& line, double x, double baseline,
                    double left_edge, double right_edge) const;
     // Width at the em, by pieces, so no call sees a run too wide for the font engine.
@@ -87,7 +96,7 @@ class FontLines : public LineMeasure {
     double scale_; // em / SHAPING_PIXELS
     QFont font_;   // at SHAPING_PIXELS
     double ascent_;
-    mutable std::vector<std::pair<QRawFont, QRawFont>> at_em_;
+    mutable std::vector<Engine> engines_;
     mutable std::map<std::string, std::optional<Shaped>, std::less<>> current_;
     mutable std::map<std::string, std::optional<Shaped>, std::less<>> previous_;
 };
