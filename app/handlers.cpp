@@ -66,17 +66,12 @@ void MainWindow::left_entry(QLineEdit* entry) {
         status_var_.set(entry->accessibleName() + QStringLiteral(": ") + note);
 }
 
-void MainWindow::on_address_dropped(const QString& tag, const QString& x_text,
-                                    const QString& y_text) {
-    if (tag == QLatin1String("from")) {
-        from_x_var_.set(x_text);
-        from_y_var_.set(y_text);
-    } else if (tag == QLatin1String("to")) {
-        to_x_var_.set(x_text);
-        to_y_var_.set(y_text);
-    } else {
+void MainWindow::on_address_dropped(FieldSide side, const QString& x_text, const QString& y_text) {
+    if (side == FieldSide::none)
         return;
-    }
+    const bool from = side == FieldSide::from;
+    (from ? from_x_var_ : to_x_var_).set(x_text);
+    (from ? from_y_var_ : to_y_var_).set(y_text);
     gather_block();
     describe_preview();
 }

@@ -73,7 +73,7 @@ class MainWindow : public QWidget {
     AddressBox* address_box(FieldSide side) const;
     Form read_fields() const;
     void write_fields(const Form& form);
-    void on_address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
+    void on_address_dropped(FieldSide side, const QString& x_text, const QString& y_text);
     QString unusable_note(const QLineEdit* entry) const;
     void mark_unusable(QLineEdit* entry);
     void left_entry(QLineEdit* entry);

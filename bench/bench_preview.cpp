@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -38,6 +39,16 @@ QImage target() {
     return QImage(875, 391, QImage::Format_ARGB32_Premultiplied);
 }
 
+// A press or a move with the left button held at (x, y), delivered as the window system
+// delivers it.
+void mouse(QWidget& w, QEvent::Type type, int x, int y) {
+    const QPointF at(x, y);
+    QMouseEvent event(type, at, w.mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
 // The painting that follows every redraw: the whole canvas into an offscreen image.
 void paint(PreviewCanvas& canvas, QImage& img) {
     canvas.render(&img);
@@ -67,12 +78,12 @@ BENCHMARK(BM_redraw_and_paint);
 void BM_drag_step_and_paint(benchmark::State& state) {
     PreviewCanvas canvas;
     canvas.draw(default_block(ten().label), ten());
-    canvas.on_drag_start(40, 40);
+    mouse(canvas, QEvent::MouseButtonPress, 40, 40);
     QImage img = target();
     int x = 40;
     for (auto _ : state) {
         x = x == 40 ? 41 : 40;
-        canvas.on_drag_move(x, 40);
+        mouse(canvas, QEvent::MouseMove, x, 40);
         paint(canvas, img);
     }
 }
@@ -142,11 +153,11 @@ void BM_drag_step_shown(benchmark::State& state) {
     PreviewCanvas canvas;
     canvas.draw(default_block(ten().label), ten());
     show(canvas);
-    canvas.on_drag_start(40, 40);
+    mouse(canvas, QEvent::MouseButtonPress, 40, 40);
     int x = 40;
     for (auto _ : state) {
         x = x == 40 ? 41 : 40;
-        canvas.on_drag_move(x, 40);
+        mouse(canvas, QEvent::MouseMove, x, 40);
         QApplication::processEvents();
     }
 }

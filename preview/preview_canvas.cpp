@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace posquill {
 
@@ -44,121 +43,130 @@ PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent) {
 
 namespace {
 
-bool same_rect(const RectItem& a, const RectItem& b) {
-    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1 && a.fill == b.fill &&
-           a.outline == b.outline && a.outline_width == b.outline_width && a.dash_on == b.dash_on &&
-           a.dash_off == b.dash_off;
-}
+// Everything of a picture but the address texts: a redraw that keeps it can repaint only
+// the lines that changed.
+struct Frame {
+    int width, height;
+    RectItem envelope, stamp;
+    TextFrame from, to;
 
-// Everything of an address but its text; a non-finite place never counts as the same.
-bool same_frame(const TextItem& a, const TextItem& b) {
-    return a.x == b.x && a.y == b.y && a.family == b.family && a.em == b.em &&
-           a.colour == b.colour && a.tag == b.tag;
+    bool operator==(const Frame&) const = default;
+};
+
+Frame frame_of(const Picture& p) {
+    return {p.width, p.height, p.envelope, p.stamp, p.from, p.to};
 }
 
 } // namespace
 
+// An address text as a redraw finds it: whether it differs from the shown one and, on a
+// shown canvas, its new lines (viewing the block's text) and which of them differ.
+struct PreviewCanvas::Edit {
+    FieldSide side;
+    const std::string& text; // the block's
+    bool changed;
+    bool split = false;
+    std::vector<std::string_view> next{};
+    std::vector<std::size_t> lines{};
+};
+
 void PreviewCanvas::draw(const Block& block, const Envelope& env) {
     // Lines are split again only for a text that changed: a huge address costs a
     // comparison per redraw, not a copy.
-    const bool from_changed = !pic_ || pic_->from.text != block.from_text;
-    const bool to_changed = !pic_ || pic_->to.text != block.to_text;
-
+    Edit edits[2] = {
+        {FieldSide::from, block.from_text, !pic_ || pic_->from.text != block.from_text},
+        {FieldSide::to, block.to_text, !pic_ || pic_->to.text != block.to_text}};
     // A shown canvas repaints only what changed. Typing changes a line: then only where
     // it was and where it is now. Anything else repaints the whole canvas.
-    struct Typed {
-        bool changed;
-        const std::string& text;            // the block's
-        std::vector<std::string_view> next; // its lines, split before the picture takes it
-        std::vector<std::size_t> lines;     // those that differ from the shown ones
-    };
-    Typed typed[2] = {{from_changed, block.from_text, {}, {}}, {to_changed, block.to_text, {}, {}}};
-    const QRectF area = picture_area();
-    QRegion region;
-    std::optional<Picture> before; // the shown picture, without its texts
-    if (pic_ && isVisible()) {
-        before.emplace();
-        before->width = pic_->width;
-        before->height = pic_->height;
-        before->envelope = pic_->envelope;
-        before->stamp = pic_->stamp;
-        for (auto [old, into] :
-             {std::pair{&pic_->from, &before->from}, std::pair{&pic_->to, &before->to}}) {
-            into->x = old->x;
-            into->y = old->y;
-            into->family = old->family;
-            into->em = old->em;
-            into->colour = old->colour;
-            into->tag = old->tag;
-        }
-        for (auto [t, item, shown, font] :
-             {std::tuple{&typed[0], &pic_->from, &from_lines_, &*from_font_},
-              std::tuple{&typed[1], &pic_->to, &to_lines_, &*to_font_}}) {
-            if (!t->changed || !before)
-                continue;
-            split_lines(t->text, t->next);
-            // More or fewer lines move the later ones.
-            if (t->next.size() != shown->size()) {
-                before.reset();
-                break;
-            }
-            for (std::size_t i = 0; i < t->next.size(); ++i) {
-                if (t->next[i] == (*shown)[i])
-                    continue;
-                t->lines.push_back(i);
-                region |= to_widget(font->line_box(*item, i, (*shown)[i], area));
-            }
-        }
-    }
+    const bool shown = pic_ && isVisible();
+    const std::optional<Frame> before = shown ? std::optional(frame_of(*pic_)) : std::nullopt;
+    std::optional<QRegion> region = shown ? changed_lines_before(edits) : std::nullopt;
 
     if (!pic_)
         pic_.emplace();
     update_picture(*pic_, block, env);
-    for (auto [t, item, lines] : {std::tuple{&typed[0], &pic_->from, &from_lines_},
-                                  std::tuple{&typed[1], &pic_->to, &to_lines_}}) {
-        if (!t->changed)
+    for (Edit& edit : edits)
+        take_lines(edit);
+    keep_or_make_fonts();
+    ask_for_picture_size();
+    repaint_after_draw(before && *before == frame_of(*pic_), std::move(region), edits);
+}
+
+std::optional<QRegion> PreviewCanvas::changed_lines_before(Edit (&edits)[2]) {
+    const QRectF area = picture_area();
+    QRegion region;
+    for (Edit& edit : edits) {
+        if (!edit.changed)
             continue;
-        if (t->next.empty()) {
-            split_lines(item->text, *lines);
-            continue;
+        split_lines(edit.text, edit.next);
+        edit.split = true;
+        const Shown& now = shown(edit.side);
+        // More or fewer lines move the later ones.
+        if (edit.next.size() != now.lines.size())
+            return std::nullopt;
+        for (std::size_t i = 0; i < edit.next.size(); ++i) {
+            if (edit.next[i] == now.lines[i])
+                continue;
+            edit.lines.push_back(i);
+            region |= to_widget(now.font->line_box(*item(edit.side), i, now.lines[i], area));
         }
-        // Already split: the same places in the picture's copy of the text.
-        lines->swap(t->next);
-        for (std::string_view& line : *lines)
-            line =
-                std::string_view(item->text.data() + (line.data() - t->text.data()), line.size());
     }
+    return region;
+}
+
+void PreviewCanvas::take_lines(Edit& edit) {
+    if (!edit.changed)
+        return;
+    std::vector<std::string_view>& lines = shown(edit.side).lines;
+    const std::string& text = item(edit.side)->text;
+    if (!edit.split) {
+        split_lines(text, lines);
+        return;
+    }
+    // Split already, in the block's text: the same places in the picture's copy of it.
+    lines.swap(edit.next);
+    for (std::string_view& line : lines)
+        line = std::string_view(text.data() + (line.data() - edit.text.data()), line.size());
+}
+
+void PreviewCanvas::keep_or_make_fonts() {
     // Lines already shaped in the same font are kept: a keystroke reshapes only its line.
-    for (auto [font, item] :
-         {std::pair{&from_font_, &pic_->from}, std::pair{&to_font_, &pic_->to}}) {
-        if (*font && (*font)->draws(*item))
-            (*font)->next_picture();
+    for (FieldSide side : {FieldSide::from, FieldSide::to}) {
+        std::optional<FontLines>& font = shown(side).font;
+        if (font && font->draws(*item(side)))
+            font->next_picture();
         else
-            font->emplace(*item);
+            font.emplace(*item(side));
     }
+}
+
+void PreviewCanvas::ask_for_picture_size() {
     // The picture's own size is asked for; a smaller window shrinks the canvas, and the
     // picture is then scaled down to fit it whole.
     const QSize full(pic_->width, pic_->height);
-    if (maximumSize() != full) {
-        setMinimumSize(full.boundedTo(MIN_SIZE));
-        setMaximumSize(full);
-        if (!parentWidget() || !parentWidget()->layout())
-            resize(full);
-        updateGeometry();
-    }
+    if (maximumSize() == full)
+        return;
+    setMinimumSize(full.boundedTo(MIN_SIZE));
+    setMaximumSize(full);
+    if (!parentWidget() || !parentWidget()->layout())
+        resize(full);
+    updateGeometry();
+}
 
-    if (!before || before->width != pic_->width || before->height != pic_->height ||
-        !same_rect(before->envelope, pic_->envelope) || !same_rect(before->stamp, pic_->stamp) ||
-        !same_frame(before->from, pic_->from) || !same_frame(before->to, pic_->to)) {
+void PreviewCanvas::repaint_after_draw(bool frame_kept, std::optional<QRegion> region,
+                                       const Edit (&edits)[2]) {
+    if (!frame_kept || !region) {
         update();
         return;
     }
-    for (auto [t, item, lines, font] :
-         {std::tuple{&typed[0], &pic_->from, &from_lines_, &*from_font_},
-          std::tuple{&typed[1], &pic_->to, &to_lines_, &*to_font_}})
-        for (std::size_t i : t->lines)
-            region |= to_widget(font->line_box(*item, i, (*lines)[i], area));
-    update(region);
+    // Where the changed lines were, and now where they are.
+    const QRectF area = picture_area();
+    for (const Edit& edit : edits) {
+        const Shown& now = shown(edit.side);
+        for (std::size_t i : edit.lines)
+            *region |= to_widget(now.font->line_box(*item(edit.side), i, now.lines[i], area));
+    }
+    update(*region);
 }
 
 namespace {
@@ -169,6 +177,31 @@ bool banded(const RectItem& r) {
     auto whole = [](double v) { return std::abs(v) < 1e6 && v == std::floor(v); };
     return whole(r.x0) && whole(r.y0) && whole(r.x1) && whole(r.y1) && r.x1 - r.x0 >= 2 &&
            r.y1 - r.y0 >= 2 && r.outline_width == 2 && r.dash_on == 0 && !r.fill.empty();
+}
+
+// The background around a banded envelope, its outline and its fill, within `dirty`: each
+// pixel once, the background only around the envelope, the outline only where it shows, the
+// fill only inside it.
+void paint_banded(QPainter& p, const RectItem& env, const QRect& dirty) {
+    const QRect outer(QPoint(int(env.x0) - 1, int(env.y0) - 1), QPoint(int(env.x1), int(env.y1)));
+    const QRect inner = outer.adjusted(2, 2, -2, -2);
+    const QRegion bg = QRegion(dirty) - outer;
+    for (const QRect& r : bg)
+        p.fillRect(r, preview_colour(CANVAS_BG));
+    const QRegion band = (QRegion(outer) - inner) & dirty;
+    for (const QRect& r : band)
+        p.fillRect(r, preview_colour(env.outline));
+    if (const QRect r = inner & dirty; !r.isEmpty())
+        p.fillRect(r, preview_colour(env.fill));
+}
+
+// The stamp box, where `dirty` meets its outline's reach.
+void paint_stamp(QPainter& p, const RectItem& stamp, const QRect& dirty) {
+    const QRectF box = QRectF(QPointF(stamp.x0, stamp.y0), QPointF(stamp.x1, stamp.y1))
+                           .adjusted(-stamp.outline_width, -stamp.outline_width,
+                                     stamp.outline_width, stamp.outline_width);
+    if (box.intersects(dirty))
+        paint_rect(p, stamp);
 }
 
 } // namespace
@@ -213,103 +246,68 @@ void PreviewCanvas::paintEvent(QPaintEvent* event) {
             return;
         paint_rect(p, pic_->envelope);
     } else {
-        // Each pixel once: the background only around the envelope, the outline only
-        // where it shows, the fill only inside it.
-        const RectItem& env = pic_->envelope;
-        const QRect outer(QPoint(int(env.x0) - 1, int(env.y0) - 1),
-                          QPoint(int(env.x1), int(env.y1)));
-        const QRect inner = outer.adjusted(2, 2, -2, -2);
-        const QRegion bg = QRegion(dirty) - outer;
-        for (const QRect& r : bg)
-            p.fillRect(r, preview_colour(CANVAS_BG));
-        const QRegion band = (QRegion(outer) - inner) & dirty;
-        for (const QRect& r : band)
-            p.fillRect(r, preview_colour(env.outline));
-        const QColor fill = preview_colour(env.fill);
-        if (const QRect r = inner & dirty; !r.isEmpty())
-            p.fillRect(r, fill);
+        paint_banded(p, pic_->envelope, dirty);
     }
-    const RectItem& stamp = pic_->stamp;
-    const QRectF stamp_box = QRectF(QPointF(stamp.x0, stamp.y0), QPointF(stamp.x1, stamp.y1))
-                                 .adjusted(-stamp.outline_width, -stamp.outline_width,
-                                           stamp.outline_width, stamp.outline_width);
-    if (stamp_box.intersects(dirty))
-        paint_rect(p, stamp);
+    paint_stamp(p, pic_->stamp, dirty);
     const QRectF area(dirty), canvas = picture_area();
-    from_font_->draw(p, pic_->from, from_lines_, area, canvas);
-    to_font_->draw(p, pic_->to, to_lines_, area, canvas);
+    from_.font->draw(p, pic_->from, from_.lines, area, canvas);
+    to_.font->draw(p, pic_->to, to_.lines, area, canvas);
 }
 
 ItemId PreviewCanvas::item_at(double x, double y) const {
     if (!pic_)
         return ItemId::none;
-    return nearest_item(*pic_, from_lines_, *from_font_, to_lines_, *to_font_, x, y);
+    return nearest_item(*pic_, from_.lines, *from_.font, to_.lines, *to_.font, x, y);
 }
 
-TextItem* PreviewCanvas::item_by_tag(std::string_view tag) {
-    if (!pic_)
+TextItem* PreviewCanvas::item(FieldSide side) {
+    if (!pic_ || side == FieldSide::none)
         return nullptr;
-    for (TextItem* item : {&pic_->from, &pic_->to})
-        if (item->tag == tag)
-            return item;
-    return nullptr;
+    return side == FieldSide::from ? &pic_->from : &pic_->to;
 }
 
-const TextItem* PreviewCanvas::item_by_tag(std::string_view tag) const {
-    return const_cast<PreviewCanvas*>(this)->item_by_tag(tag);
-}
-
-std::optional<QPointF> PreviewCanvas::anchor(std::string_view tag) const {
-    if (const TextItem* item = item_by_tag(tag))
-        return QPointF(item->x, item->y);
-    return std::nullopt;
-}
-
-void PreviewCanvas::on_drag_start(int x, int y) {
+void PreviewCanvas::press(int x, int y) {
     if (!pic_)
         return; // no items yet: nothing changes
     const double z = zoom();
-    drag_press(drag_, item_tag(item_at(x / z, y / z)), x, y);
+    drag_press(drag_, item_side(item_at(x / z, y / z)), x, y);
 }
 
-void PreviewCanvas::on_drag_move(int x, int y) {
+void PreviewCanvas::move_to(int x, int y) {
     const auto off = drag_move(drag_, x, y);
     if (!off)
         return;
-    if (TextItem* item = item_by_tag(drag_.tag)) {
-        const bool from = item == &pic_->from;
-        const FontLines& font = from ? *from_font_ : *to_font_;
-        const std::vector<std::string_view>& lines = from ? from_lines_ : to_lines_;
+    if (TextItem* moved = item(drag_.side)) {
+        const Shown& text = shown(drag_.side);
         // Only where the text was and where it is now changes.
         // The pointer moves in canvas pixels; the picture may be scaled down.
         const double z = zoom();
         const QRectF area = picture_area();
-        const QRect before = to_widget(font.ink_box(*item, lines, area));
-        item->x += off->dx / z;
-        item->y += off->dy / z;
-        const QRect after = to_widget(font.ink_box(*item, lines, area));
+        const QRect before = to_widget(text.font->ink_box(*moved, text.lines, area));
+        moved->x += off->dx / z;
+        moved->y += off->dy / z;
+        const QRect after = to_widget(text.font->ink_box(*moved, text.lines, area));
         update(QRegion(before) | after);
     }
 }
 
-void PreviewCanvas::on_drag_end() {
-    const TextItem* item = item_by_tag(drag_.tag);
-    if (!item) {
-        drag_.tag.clear();
+void PreviewCanvas::release() {
+    const TextItem* dropped = item(drag_.side);
+    if (!dropped) {
+        drag_.side = FieldSide::none;
         return;
     }
     // The text's place after the last movement counts, not the release point. The
     // picture stays as it is: the next redraw puts the text at its rounded place.
-    if (const auto drop = drag_release(drag_, item->x, item->y))
-        emit address_dropped(QString::fromStdString(drop->tag),
-                             QString::fromStdString(drop->x_text),
+    if (const auto drop = drag_release(drag_, dropped->x, dropped->y))
+        emit address_dropped(drop->side, QString::fromStdString(drop->x_text),
                              QString::fromStdString(drop->y_text));
 }
 
 void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    on_drag_start(pixel(event->position().x()), pixel(event->position().y()));
+    press(pixel(event->position().x()), pixel(event->position().y()));
 }
 
 void PreviewCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -317,13 +315,13 @@ void PreviewCanvas::mouseMoveEvent(QMouseEvent* event) {
     // Qt keeps sending them here even outside the canvas and the window until release.
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    on_drag_move(pixel(event->position().x()), pixel(event->position().y()));
+    move_to(pixel(event->position().x()), pixel(event->position().y()));
 }
 
 void PreviewCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
-    on_drag_end();
+    release();
 }
 
 } // namespace posquill

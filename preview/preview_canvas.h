@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
 
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "block.h"
+#include "block_fields.h"
 #include "preview_drag.h"
 #include "preview_geometry.h"
 #include "preview_pick.h"
@@ -26,29 +28,13 @@ class PreviewCanvas : public QWidget {
     // sets the requested size to cw + 20 by ch + 20 pixels.
     void draw(const Block& block, const Envelope& env);
 
-    // The mouse handlers, in canvas pixels; public so they can be driven directly.
-    void on_drag_start(int x, int y);
-    void on_drag_move(int x, int y);
-    void on_drag_end();
-
     // The picture's full size: 90 pixels to the inch.
     QSize sizeHint() const override;
 
-    // What is on the canvas now: nothing before the first draw.
-    const Picture* picture() const { return pic_ ? &*pic_ : nullptr; }
-    const Drag& drag() const { return drag_; }
-    // The anchor of the address item with this tag, as moved by a drag.
-    std::optional<QPointF> anchor(std::string_view tag) const;
-    // The item a press at (x, y), in picture pixels, would pick.
-    ItemId item_at(double x, double y) const;
-    // Canvas pixels per picture pixel: 1 at full size, less where the canvas is smaller
-    // than the picture, which is then scaled down to show whole.
-    double zoom() const;
-
   signals:
-    // A drag of an address ended: tag "from" or "to", and the new X and Y in inches as
+    // A drag of an address ended: which address, and its new X and Y in inches as
     // two-decimal texts. The window writes them into the fields and gathers.
-    void address_dropped(const QString& tag, const QString& x_text, const QString& y_text);
+    void address_dropped(posquill::FieldSide side, const QString& x_text, const QString& y_text);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -57,22 +43,50 @@ class PreviewCanvas : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
+    // The tests look at the picture, the drag record and the picking through this peer.
+    friend class PreviewCanvasPeer;
+
+    // An address as shown: its lines, viewing the picture's text, and the font they are
+    // shaped in.
+    struct Shown {
+        std::vector<std::string_view> lines;
+        std::optional<FontLines> font;
+    };
+    struct Edit;
+
     // Smallest canvas the window may shrink it to.
     static constexpr QSize MIN_SIZE{240, 120};
+
+    // The steps of a redraw.
+    std::optional<QRegion> changed_lines_before(Edit (&edits)[2]);
+    void take_lines(Edit& edit);
+    void keep_or_make_fonts();
+    void ask_for_picture_size();
+    void repaint_after_draw(bool frame_kept, std::optional<QRegion> region, const Edit (&edits)[2]);
+
+    // The drag, in canvas pixels.
+    void press(int x, int y);
+    void move_to(int x, int y);
+    void release();
+
+    // Canvas pixels per picture pixel: 1 at full size, less where the canvas is smaller
+    // than the picture, which is then scaled down to show whole.
+    double zoom() const;
     // The canvas in picture pixels, and a picture rectangle as the canvas pixels it touches.
     QRectF picture_area() const;
     QRect to_widget(const QRectF& r) const;
+    // The item a press at (x, y), in picture pixels, would pick.
+    ItemId item_at(double x, double y) const;
 
-    // The address item with this tag; null for any other tag and before the first draw.
-    TextItem* item_by_tag(std::string_view tag);
-    const TextItem* item_by_tag(std::string_view tag) const;
+    // The address item of this side and how it is shown; null for none and before the
+    // first draw.
+    TextItem* item(FieldSide side);
+    Shown& shown(FieldSide side) { return side == FieldSide::from ? from_ : to_; }
+    const Shown& shown(FieldSide side) const { return side == FieldSide::from ? from_ : to_; }
 
     std::optional<Picture> pic_;
-    // Views into pic_'s texts and the fonts they are drawn in, remade with every draw.
-    std::vector<std::string_view> from_lines_;
-    std::vector<std::string_view> to_lines_;
-    std::optional<FontLines> from_font_;
-    std::optional<FontLines> to_font_;
+    Shown from_;
+    Shown to_;
     Drag drag_;
 };
 

@@ -3,14 +3,15 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
+
+#include "block_fields.h"
 
 namespace posquill {
 
-// One for the whole run. A drag is under way exactly while `tag` is "from" or "to";
-// x and y are the pointer's last press or drag position in whole preview pixels.
+// One for the whole run. A drag is under way exactly while `side` is from or to; x and y
+// are the pointer's last press or drag position in whole preview pixels.
 struct Drag {
-    std::string tag; // empty: no drag
+    FieldSide side = FieldSide::none;
     int x = 0;
     int y = 0;
 };
@@ -20,16 +21,17 @@ struct Offset {
     double dy = 0;
 };
 
-// Where a dragged address was let go: its tag and new X and Y as two-decimal texts.
+// Where a dragged address was let go: which address, and its new X and Y as two-decimal
+// texts.
 struct Drop {
-    std::string tag;
+    FieldSide side = FieldSide::none;
     std::string x_text;
     std::string y_text;
 };
 
-// A press picked the item with this tag ("" for an untagged item): a drag starts only on
-// an address. The press point is stored either way.
-void drag_press(Drag& drag, std::string_view picked_tag, int x, int y);
+// A press picked an item of this side (none for the envelope or the stamp box): a drag
+// starts only on an address. The press point is stored either way.
+void drag_press(Drag& drag, FieldSide picked, int x, int y);
 
 // A pointer movement with the button held: during a drag, the whole-pixel offset to move
 // the address by, and the new point is stored; otherwise nothing.

@@ -20,7 +20,7 @@ int whole_pixels(double inches) {
 // A text equal to the one already held is not copied again, so a redraw of a huge
 // address that did not change costs no copy; a changed one is copied into the memory
 // already held, with room to grow, since fresh memory costs more than the copy itself.
-void address(TextItem& item, std::string_view tag, const std::string& text, const Number& size,
+void address(TextItem& item, FieldSide side, const std::string& text, const Number& size,
              const Number& x, const Number& y, const std::string& family) {
     item.x = MARGIN + to_double(x) * SCALE;
     item.y = MARGIN + to_double(y) * SCALE;
@@ -32,7 +32,7 @@ void address(TextItem& item, std::string_view tag, const std::string& text, cons
     item.family = family;
     item.em = std::min(preview_em(size), MAX_DRAWN_EM);
     item.colour = ENV_TEXT;
-    item.tag = tag;
+    item.side = side;
 }
 
 } // namespace
@@ -40,12 +40,6 @@ void address(TextItem& item, std::string_view tag, const std::string& text, cons
 double preview_em(const Number& size) {
     const double em = std::trunc(to_double(size)) * SCALE / POINTS_PER_INCH;
     return em >= MIN_EM ? em : MIN_EM; // NaN too
-}
-
-Picture preview_picture(const Block& block, const Envelope& env) {
-    Picture pic;
-    update_picture(pic, block, env);
-    return pic;
 }
 
 void update_picture(Picture& pic, const Block& block, const Envelope& env) {
@@ -59,9 +53,10 @@ void update_picture(Picture& pic, const Block& block, const Envelope& env) {
     // The stamp box keeps its pixel size whatever the scale.
     pic.stamp = RectItem{
         double(MARGIN + cw - 40), 15, double(MARGIN + cw - 8), 50, {}, STAMP_OUTLINE, 1, 3, 2};
-    address(pic.from, "from", block.from_text, block.from_size, block.from_x, block.from_y,
+    address(pic.from, FieldSide::from, block.from_text, block.from_size, block.from_x, block.from_y,
             block.font);
-    address(pic.to, "to", block.to_text, block.to_size, block.to_x, block.to_y, block.font);
+    address(pic.to, FieldSide::to, block.to_text, block.to_size, block.to_x, block.to_y,
+            block.font);
 }
 
 } // namespace posquill

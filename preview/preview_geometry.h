@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "block.h"
+#include "block_fields.h"
 #include "print_metrics.h"
 
 namespace posquill {
@@ -36,15 +37,26 @@ struct RectItem {
     std::string_view outline;
     int outline_width = 1;
     int dash_on = 0, dash_off = 0; // both 0: a solid outline
+
+    bool operator==(const RectItem&) const = default;
 };
 
-struct TextItem {
+// Everything of an address item but its text: where, in which font and colour, and which
+// address. A non-finite place never counts as the same.
+struct TextFrame {
     double x = 0, y = 0; // the anchor: top-left corner of the whole text; may be huge or non-finite
-    std::string text;    // lines separated by line feeds
     std::string family;
     double em = MIN_EM; // as drawn, in canvas pixels: at least MIN_EM, at most MAX_DRAWN_EM
     std::string_view colour;
-    std::string_view tag; // "from" or "to"
+    FieldSide side = FieldSide::none;
+
+    bool operator==(const TextFrame&) const = default;
+};
+
+struct TextItem : TextFrame {
+    std::string text; // lines separated by line feeds
+
+    bool operator==(const TextItem&) const = default;
 };
 
 // The whole picture: the canvas size and the four items, members in drawing order
@@ -56,15 +68,16 @@ struct Picture {
     RectItem stamp;
     TextItem from;
     TextItem to;
+
+    bool operator==(const Picture&) const = default;
 };
 
 // The em of an address of this point size, in preview pixels: the whole part of the size
 // (the print's rule) times 90 / 72, not cut; MIN_EM where that is smaller or not a number.
 double preview_em(const Number& size);
 
-// The picture for a block on an envelope.
-Picture preview_picture(const Block& block, const Envelope& env);
-// Makes `pic` that picture, keeping the memory of its address texts where they stay.
+// Makes `pic` the picture for a block on an envelope, keeping the memory of its address
+// texts where they stay.
 void update_picture(Picture& pic, const Block& block, const Envelope& env);
 
 } // namespace posquill

@@ -18,14 +18,14 @@ double gap(double v, double lo, double hi) {
 
 } // namespace
 
-std::string_view item_tag(ItemId id) {
+FieldSide item_side(ItemId id) {
     switch (id) {
     case ItemId::from:
-        return "from";
+        return FieldSide::from;
     case ItemId::to:
-        return "to";
+        return FieldSide::to;
     default:
-        return {};
+        return FieldSide::none;
     }
 }
 

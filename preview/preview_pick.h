@@ -25,8 +25,8 @@ class LineMeasure {
 
 enum class ItemId { none, envelope, stamp, from, to };
 
-// "from" or "to" for the address items, empty for the others.
-std::string_view item_tag(ItemId id);
+// Which address an item is; none for the envelope and the stamp box.
+FieldSide item_side(ItemId id);
 
 // Distance from (px, py) to what the item covers; infinity when it covers nothing or
 // lies at a non-finite place. `limit` lets the search skip lines farther than it.

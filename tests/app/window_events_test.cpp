@@ -210,7 +210,7 @@ class WindowEventsTest : public WindowTestBase {
         QCOMPARE(block(TEN).from_y, Number{0.75});
         QCOMPARE(w->draws, 0);
 
-        emit w->canvas()->address_dropped(QStringLiteral("to"), QStringLiteral("4.00"),
+        emit w->canvas()->address_dropped(FieldSide::to, QStringLiteral("4.00"),
                                           QStringLiteral("0.00"));
         QCOMPARE(w->var("to_x").get(), QStringLiteral("4.00"));
         QCOMPARE(block(TEN).to_y, Number{0.0});

@@ -4,6 +4,8 @@
 // save the window at 1280 x 720 and 1024 x 600 there.
 #include <QScreen>
 
+#include <algorithm>
+
 #include "preview_canvas.h"
 #include "window_fixture.h"
 
@@ -15,13 +17,21 @@ class WindowScreenTest : public WindowTestBase {
 
     PreviewCanvas* canvas() { return w_->findChild<PreviewCanvas*>(QStringLiteral("canvas")); }
 
+    // Canvas pixels per picture pixel: the picture, of the size the canvas asks for, is
+    // scaled down to fit a smaller canvas whole.
+    static double zoom(const PreviewCanvas* c) {
+        const QSize full = c->sizeHint();
+        return std::min(
+            {1.0, double(c->width()) / full.width(), double(c->height()) / full.height()});
+    }
+
     // The envelope shows whole: the canvas lies inside the window, and the envelope's far
     // corner inside the canvas.
     void check_whole_envelope(const QByteArray& what) {
         PreviewCanvas* c = canvas();
         const QRect in_window(c->mapTo(w_.get(), QPoint(0, 0)), c->size());
         QVERIFY2(w_->rect().contains(in_window), what);
-        const double z = c->zoom();
+        const double z = zoom(c);
         QVERIFY2(z >= 240.0 / 875 && z <= 1, what); // no smaller than the canvas's least width
         const QImage img = c->grab().toImage();
         QVERIFY2(img.pixelColor(int(860 * z), int(376 * z)) == QColor("#f5f2e8"), what);
@@ -64,12 +74,13 @@ class WindowScreenTest : public WindowTestBase {
 
             // The From address's first line, pressed and moved 60 right and 30 down.
             PreviewCanvas* c = canvas();
-            const double z = c->zoom();
+            const double z = zoom(c);
             const QPoint press(int(45 * z), int(38 * z));
+            const QString to_x = w_->var("to_x").get();
             QTest::mousePress(c, Qt::LeftButton, {}, press);
-            QVERIFY2(c->drag().tag == "from", what);
             QTest::mouseMove(c, press + QPoint(60, 30));
             QTest::mouseRelease(c, Qt::LeftButton, {}, press + QPoint(60, 30));
+            QCOMPARE(w_->var("to_x").get(), to_x); // the From address was dragged
             QCOMPARE(w_->var("from_x").get(), QString::number((22.5 + 60 / z) / 90, 'f', 2));
             QCOMPARE(w_->var("from_y").get(), QString::number((22.5 + 30 / z) / 90, 'f', 2));
         }

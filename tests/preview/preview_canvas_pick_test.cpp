@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "preview_canvas.h"
+#include "preview_canvas_peer.h"
 
 using namespace posquill;
 
@@ -36,13 +37,14 @@ class TestPreviewCanvasPick : public QObject {
     // a line's box is one line spacing high (row 69 once fell between two lines).
     void no_dead_rows_between_lines() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         canvas.draw(default_block(ten().label), ten());
-        const FontLines font(canvas.picture()->from);
+        const FontLines font(peer.picture()->from);
         const double bottom = 32.5 + 3 * font.line_spacing();
         for (int y = 33; y < bottom; ++y)
-            QVERIFY2(canvas.item_at(40, y) == ItemId::from, qPrintable(QString::number(y)));
-        QCOMPARE(canvas.item_at(40, 69), ItemId::from);
-        QCOMPARE(canvas.item_at(40, std::ceil(bottom) + 1), ItemId::envelope);
+            QVERIFY2(peer.item_at(40, y) == ItemId::from, qPrintable(QString::number(y)));
+        QCOMPARE(peer.item_at(40, 69), ItemId::from);
+        QCOMPARE(peer.item_at(40, std::ceil(bottom) + 1), ItemId::envelope);
     }
 
     // Blanks after the last visible character are not part of the line's box.
@@ -50,12 +52,13 @@ class TestPreviewCanvasPick : public QObject {
         Block block = default_block(ten().label);
         block.from_text = "Ab                    ";
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         canvas.draw(block, ten());
-        const FontLines font(canvas.picture()->from);
+        const FontLines font(peer.picture()->from);
         const double ab = font.visible_width("Ab");
         QVERIFY(ab > 0);
-        QCOMPARE(canvas.item_at(32.5 + ab / 2, 40), ItemId::from);
-        QCOMPARE(canvas.item_at(32.5 + ab + 20, 40), ItemId::envelope);
+        QCOMPARE(peer.item_at(32.5 + ab / 2, 40), ItemId::from);
+        QCOMPARE(peer.item_at(32.5 + ab + 20, 40), ItemId::envelope);
     }
 
     // A drag step repaints the canvas by itself, not only when something grabs it.

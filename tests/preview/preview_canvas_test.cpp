@@ -13,10 +13,12 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "preview_canvas.h"
+#include "preview_canvas_peer.h"
 
 using namespace posquill;
 
@@ -27,6 +29,14 @@ const Envelope& ten() {
 }
 Block factory() {
     return default_block(ten().label);
+}
+
+// A drop as the canvas's signal gave it: "from 1.36 0.81".
+QString dropped(const QList<QVariant>& args) {
+    const auto side = args.at(0).value<FieldSide>();
+    const char* name = side == FieldSide::from ? "from" : side == FieldSide::to ? "to" : "none";
+    return QLatin1String(name) + QLatin1Char(' ') + args.at(1).toString() + QLatin1Char(' ') +
+           args.at(2).toString();
 }
 
 QColor pixel_at(const QImage& img, int x, int y) {
@@ -191,14 +201,19 @@ class TestPreviewCanvas : public QObject {
         };
         const QList<QRectF> base = boxes(1, 96);
         QVERIFY(base[0].width() > 100 && base[1].width() > 100);
-        for (const auto& [dpr, dpi] : {std::pair{1.0, 120}, {1.0, 144}, {1.0, 192}, {1.5, 96},
-                                       {2.0, 96}, {1.5, 144}, {2.0, 192}}) {
+        for (const auto& [dpr, dpi] : {std::pair{1.0, 120},
+                                       {1.0, 144},
+                                       {1.0, 192},
+                                       {1.5, 96},
+                                       {2.0, 96},
+                                       {1.5, 144},
+                                       {2.0, 192}}) {
             const QList<QRectF> got = boxes(dpr, dpi);
             for (int i = 0; i < 2; ++i) {
                 const QRectF& a = base[i];
                 const QRectF& g = got[i];
-                const QByteArray what = QByteArray::number(dpr) + " at " +
-                                        QByteArray::number(dpi) + " dpi";
+                const QByteArray what =
+                    QByteArray::number(dpr) + " at " + QByteArray::number(dpi) + " dpi";
                 QVERIFY2(std::abs(a.left() - g.left()) <= 1 && std::abs(a.top() - g.top()) <= 1 &&
                              std::abs(a.right() - g.right()) <= 1 &&
                              std::abs(a.bottom() - g.bottom()) <= 1,
@@ -211,11 +226,12 @@ class TestPreviewCanvas : public QObject {
     // there still writes the inches the text has moved on the envelope.
     void a_small_canvas_shows_the_whole_envelope_and_drags_in_inches() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         canvas.draw(factory(), ten());
         canvas.resize(500, 300);
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas));
-        const double z = canvas.zoom();
+        const double z = peer.zoom();
         QCOMPARE(z, 500.0 / 875);
         const QImage img = canvas.grab().toImage();
         const QColor fill("#f5f2e8"), bg("#202020");
@@ -227,41 +243,44 @@ class TestPreviewCanvas : public QObject {
 
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
         QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(int(40 * z), int(40 * z)));
-        QCOMPARE(canvas.drag().tag, "from");
+        QCOMPARE(peer.drag().side, FieldSide::from);
         QTest::mouseMove(&canvas, QPoint(int(40 * z) + 100, int(40 * z) + 50));
-        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(int(40 * z) + 100, int(40 * z) + 50));
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {},
+                            QPoint(int(40 * z) + 100, int(40 * z) + 50));
         QCOMPARE(spy.count(), 1);
         // 100 canvas pixels right and 50 down are 175 and 87.5 picture pixels.
-        QCOMPARE(spy[0], (QVariantList{"from", "2.19", "1.22"}));
+        QCOMPARE(dropped(spy[0]), QStringLiteral("from 2.19 1.22"));
     }
 
     void drag_the_from_address_with_the_mouse() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         canvas.draw(factory(), ten());
         canvas.show();
         QVERIFY(QTest::qWaitForWindowExposed(&canvas));
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
 
         QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(40, 40));
-        QCOMPARE(canvas.drag().tag, "from");
+        QCOMPARE(peer.drag().side, FieldSide::from);
         QTest::mouseMove(&canvas, QPoint(90, 60));
         QTest::mouseMove(&canvas, QPoint(140, 90));
-        QCOMPARE(*canvas.anchor("from"), QPointF(132.5, 82.5));
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(132.5, 82.5));
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(500, 300));
 
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy[0], (QVariantList{"from", "1.36", "0.81"}));
-        QCOMPARE(canvas.drag().tag, "");
+        QCOMPARE(dropped(spy[0]), QStringLiteral("from 1.36 0.81"));
+        QCOMPARE(peer.drag().side, FieldSide::none);
         // The release does not redraw: the text stays at its exact dragged place.
-        QCOMPARE(*canvas.anchor("from"), QPointF(132.5, 82.5));
-        QCOMPARE(*canvas.anchor("to"), QPointF(361, 172));
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(132.5, 82.5));
+        QCOMPARE(peer.anchor(FieldSide::to), QPointF(361, 172));
     }
 
     void presses_that_start_no_drag() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
         QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(5, 5)); // nothing drawn yet
-        QCOMPARE(canvas.drag().x, 0);
+        QCOMPARE(peer.drag().x, 0);
 
         Block b = factory();
         b.to_text = "";
@@ -275,18 +294,19 @@ class TestPreviewCanvas : public QObject {
                        {{365, 175}, "empty To text"}};
         for (const auto& p : presses) {
             QTest::mousePress(&canvas, Qt::LeftButton, {}, p.at);
-            QCOMPARE(canvas.drag().x, p.at.x());
+            QCOMPARE(peer.drag().x, p.at.x());
             QTest::mouseMove(&canvas, p.at + QPoint(30, 30));
             QTest::mouseRelease(&canvas, Qt::LeftButton, {}, p.at + QPoint(30, 30));
-            QVERIFY2(canvas.drag().tag.empty(), p.what);
+            QVERIFY2(peer.drag().side == FieldSide::none, p.what);
         }
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(*canvas.anchor("from"), QPointF(32.5, 32.5));
-        QCOMPARE(*canvas.anchor("to"), QPointF(361, 172));
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(32.5, 32.5));
+        QCOMPARE(peer.anchor(FieldSide::to), QPointF(361, 172));
     }
 
     void other_buttons_do_nothing() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         canvas.draw(factory(), ten());
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
         for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
@@ -295,26 +315,28 @@ class TestPreviewCanvas : public QObject {
             QTest::mouseRelease(&canvas, button, {}, QPoint(100, 100));
         }
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(canvas.drag().x, 0);
-        QCOMPARE(*canvas.anchor("from"), QPointF(32.5, 32.5));
+        QCOMPARE(peer.drag().x, 0);
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(32.5, 32.5));
     }
 
     void overlap_picks_to_and_release_without_move_rounds() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         Block b = factory();
         b.from_x = b.to_x = 1.234; // drawn at 121.06
         b.from_y = b.to_y = -0.5;  // above the envelope: raised to 0
         canvas.draw(b, ten());
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
-        QCOMPARE(canvas.item_at(130, -28), ItemId::to);
+        QCOMPARE(peer.item_at(130, -28), ItemId::to);
         QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(130, 0));
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(130, 0));
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy[0], (QVariantList{"to", "1.23", "0.00"}));
+        QCOMPARE(dropped(spy[0]), QStringLiteral("to 1.23 0.00"));
     }
 
     void redraw_during_drag_carries_on_with_the_new_item() {
         PreviewCanvas canvas;
+        const PreviewCanvasPeer peer(canvas);
         canvas.draw(factory(), ten());
         QSignalSpy spy(&canvas, &PreviewCanvas::address_dropped);
         QTest::mousePress(&canvas, Qt::LeftButton, {}, QPoint(40, 40));
@@ -322,12 +344,12 @@ class TestPreviewCanvas : public QObject {
         Block b = factory();
         b.from_x = 1.0; // drawn at 100
         canvas.draw(b, ten());
-        QCOMPARE(*canvas.anchor("from"), QPointF(100, 32.5));
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(100, 32.5));
         QTest::mouseMove(&canvas, QPoint(60, 45));
-        QCOMPARE(*canvas.anchor("from"), QPointF(110, 37.5));
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(110, 37.5));
         QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(60, 45));
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy[0], (QVariantList{"from", "1.11", "0.31"}));
+        QCOMPARE(dropped(spy[0]), QStringLiteral("from 1.11 0.31"));
     }
 
     // A drag step repaints only around the moved text, and what it repaints there leaves
@@ -352,6 +374,7 @@ class TestPreviewCanvas : public QObject {
             Block b = factory();
             c.edit(b);
             PreviewCanvas canvas;
+            const PreviewCanvasPeer peer(canvas);
             canvas.draw(b, ten());
             canvas.show();
             QVERIFY(QTest::qWaitForWindowExposed(&canvas));
@@ -361,7 +384,7 @@ class TestPreviewCanvas : public QObject {
             QRegion painted;
             PaintSpy spy(&canvas, &painted);
             QTest::mousePress(&canvas, Qt::LeftButton, {}, c.press);
-            QVERIFY2(!canvas.drag().tag.empty(), c.what);
+            QVERIFY2(peer.drag().side != FieldSide::none, c.what);
             QTest::mouseMove(&canvas, c.move);
             QTRY_VERIFY2(!painted.isEmpty(), c.what);
             QVERIFY2(!painted.contains(QPoint(700, 330)), c.what); // far from both texts
@@ -411,6 +434,7 @@ class TestPreviewCanvas : public QObject {
                 b.to_y = 0.6;
                 b.to_size = std::int64_t{20};
                 PreviewCanvas canvas;
+                const PreviewCanvasPeer peer(canvas);
                 canvas.draw(b, ten());
                 canvas.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&canvas));
@@ -428,7 +452,7 @@ class TestPreviewCanvas : public QObject {
                 if (c.partial) {
                     // Within the changed line's row, far from the envelope's corners.
                     const QRect r = painted.boundingRect();
-                    const double spacing = FontLines(canvas.picture()->to).line_spacing();
+                    const double spacing = FontLines(peer.picture()->to).line_spacing();
                     QVERIFY2(r.height() < 2 * spacing, what);
                     QVERIFY2(!r.contains(QPoint(12, 12)) && !r.contains(QPoint(860, 370)), what);
                 }
@@ -446,6 +470,40 @@ class TestPreviewCanvas : public QObject {
 
     // Lines shaped for one picture are kept for the next where they are the same; the
     // next picture still looks exactly as if drawn afresh.
+    // A line is drawn the same whatever part of the canvas is painted: painted one pixel
+    // row at a time, the canvas shows what one paint of the whole shows, also in the rows
+    // where only a line's descenders, or the marks of the line below, reach.
+    void a_line_is_drawn_the_same_whatever_area_is_painted() {
+        for (const char* family : {"Liberation Sans", "Z003", "DejaVu Serif"}) {
+            for (const std::int64_t size : {std::int64_t{13}, std::int64_t{36}}) {
+                const QByteArray what = QByteArray(family) + " " + QByteArray::number(size);
+                Block b = factory();
+                b.font = family;
+                // Marks stacked on a capital reach above its line's top.
+                b.from_text = "gjpqy Qg\nÅÉÎ gjy fj\nyqg \u00c9\u0301\u0302\u030a";
+                b.from_size = size;
+                b.from_y = 0.337; // the lines' tops between pixel rows
+                b.to_text = "Ågyp\n\nÉjq";
+                b.to_size = size / 2;
+                PreviewCanvas canvas;
+                canvas.draw(b, ten());
+                QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+                canvas.render(&whole);
+
+                QImage rows(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+                rows.fill(Qt::magenta);
+                for (int y = 0; y < canvas.height(); ++y)
+                    canvas.render(&rows, QPoint(0, y), QRegion(0, y, canvas.width(), 1));
+                for (int y = 0; y < canvas.height(); ++y) {
+                    const bool same =
+                        std::memcmp(rows.constScanLine(y), whole.constScanLine(y),
+                                    static_cast<std::size_t>(whole.bytesPerLine())) == 0;
+                    QVERIFY2(same, what + ": row " + QByteArray::number(y));
+                }
+            }
+        }
+    }
+
     void redraws_look_like_a_fresh_canvas() {
         struct Edit {
             const char* what;
@@ -488,28 +546,29 @@ class TestPreviewCanvas : public QObject {
         label->setFixedSize(200, 100);
         layout->addWidget(label);
         auto* canvas = new PreviewCanvas(&window);
+        const PreviewCanvasPeer peer(*canvas);
         layout->addWidget(canvas);
         canvas->draw(factory(), ten());
         window.resize(window.sizeHint()); // wider than the offscreen screen's default share
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(canvas->zoom(), 1.0);
+        QCOMPARE(peer.zoom(), 1.0);
         QSignalSpy spy(canvas, &PreviewCanvas::address_dropped);
 
         QWindow* win = window.windowHandle();
         const QPoint press = canvas->mapTo(&window, QPoint(40, 40));
         QTest::mousePress(win, Qt::LeftButton, {}, press);
-        QCOMPARE(canvas->drag().tag, "from");
+        QCOMPARE(peer.drag().side, FieldSide::from);
         const QPoint over_label = label->mapTo(&window, QPoint(50, 50));
         QTest::mouseMove(win, over_label);
         const QPoint outside(-150, -250);
         QTest::mouseMove(win, outside);
-        QCOMPARE(*canvas->anchor("from"), QPointF(32.5, 32.5) + QPointF(outside - press));
+        QCOMPARE(peer.anchor(FieldSide::from), QPointF(32.5, 32.5) + QPointF(outside - press));
         QTest::mouseRelease(win, Qt::LeftButton, {}, outside);
 
         QTRY_COMPARE(spy.count(), 1);
-        QCOMPARE(spy[0], (QVariantList{"from", "0.00", "0.00"}));
-        QCOMPARE(canvas->drag().tag, "");
+        QCOMPARE(dropped(spy[0]), QStringLiteral("from 0.00 0.00"));
+        QCOMPARE(peer.drag().side, FieldSide::none);
 
         // Past the right and bottom edges the place is kept without limit.
         QTest::mousePress(win, Qt::LeftButton, {}, canvas->mapTo(&window, QPoint(370, 180)));
@@ -517,7 +576,7 @@ class TestPreviewCanvas : public QObject {
         QTest::mouseMove(win, far);
         QTest::mouseRelease(win, Qt::LeftButton, {}, far);
         QTRY_COMPARE(spy.count(), 2);
-        QCOMPARE(spy[1], (QVariantList{"to", "13.90", "7.36"}));
+        QCOMPARE(dropped(spy[1]), QStringLiteral("to 13.90 7.36"));
     }
 
     void extreme_blocks_draw_and_drag_without_trouble() {
@@ -581,6 +640,7 @@ class TestPreviewCanvas : public QObject {
             Block b = factory();
             c.edit(b, many);
             PreviewCanvas canvas;
+            const PreviewCanvasPeer peer(canvas);
             canvas.draw(b, ten());
             QCOMPARE(canvas.size(), QSize(875, 391));
             const QPixmap shot = canvas.grab();
@@ -593,10 +653,10 @@ class TestPreviewCanvas : public QObject {
             QTest::mouseMove(&canvas, QPoint(-400, 900));
             QVERIFY2(!canvas.grab().isNull(), c.what);
             QTest::mouseRelease(&canvas, Qt::LeftButton, {}, QPoint(-400, 900));
-            QVERIFY2(canvas.drag().tag.empty(), c.what);
+            QVERIFY2(peer.drag().side == FieldSide::none, c.what);
             if (*c.picked) {
                 QCOMPARE(spy.count(), 1);
-                QCOMPARE(spy[0][0].toString(), QString(c.picked));
+                QCOMPARE(dropped(spy[0]).section(QLatin1Char(' '), 0, 0), QString(c.picked));
                 QCOMPARE(spy[0][1].toString(), QStringLiteral("0.00")); // left of the envelope
             } else {
                 QCOMPARE(spy.count(), 0);

@@ -14,8 +14,8 @@ namespace {
 TEST(Drag, MovesByWholePixelsAndDropsTheFromAddressAtTwoDecimalInches) {
     Drag drag;
     double ax = 32.5, ay = 32.5; // the From anchor of the factory block
-    drag_press(drag, "from", 40, 40);
-    EXPECT_EQ(drag.tag, "from");
+    drag_press(drag, FieldSide::from, 40, 40);
+    EXPECT_EQ(drag.side, FieldSide::from);
 
     const int path[][2] = {{41, 40}, {90, 62}, {60, 70}, {140, 90}};
     for (auto [x, y] : path) {
@@ -31,26 +31,26 @@ TEST(Drag, MovesByWholePixelsAndDropsTheFromAddressAtTwoDecimalInches) {
 
     const auto drop = drag_release(drag, ax, ay);
     ASSERT_TRUE(drop);
-    EXPECT_EQ(drop->tag, "from");
+    EXPECT_EQ(drop->side, FieldSide::from);
     EXPECT_EQ(drop->x_text, "1.36");
     EXPECT_EQ(drop->y_text, "0.81");
-    EXPECT_EQ(drag.tag, "");
+    EXPECT_EQ(drag.side, FieldSide::none);
     EXPECT_EQ(drag.x, 140); // a release leaves the point alone
 }
 
 TEST(Drag, PressOnAnythingButAnAddressStartsNoDrag) {
     Drag drag;
-    drag_press(drag, "", 400, 300);
-    EXPECT_EQ(drag.tag, "");
+    drag_press(drag, FieldSide::none, 400, 300); // the envelope or the stamp box
+    EXPECT_EQ(drag.side, FieldSide::none);
     EXPECT_EQ(drag.x, 400);
     EXPECT_EQ(drag.y, 300);
     EXPECT_FALSE(drag_move(drag, 500, 500));
     EXPECT_EQ(drag.x, 400);
     EXPECT_FALSE(drag_release(drag, 132.5, 82.5));
 
-    drag_press(drag, "to", 1, 2); // a press always starts over
-    drag_press(drag, "other", 3, 4);
-    EXPECT_EQ(drag.tag, "");
+    drag_press(drag, FieldSide::to, 1, 2); // a press always starts over
+    drag_press(drag, FieldSide::none, 3, 4);
+    EXPECT_EQ(drag.side, FieldSide::none);
 }
 
 TEST(Drag, ReleaseWithoutMovementWritesThePlaceBack) {
@@ -64,11 +64,11 @@ TEST(Drag, ReleaseWithoutMovementWritesThePlaceBack) {
     };
     for (const auto& c : cases) {
         Drag drag;
-        drag_press(drag, "to", 0, 0);
+        drag_press(drag, FieldSide::to, 0, 0);
         const double anchor = MARGIN + c.inches * SCALE;
         const auto drop = drag_release(drag, anchor, anchor);
         ASSERT_TRUE(drop);
-        EXPECT_EQ(drop->tag, "to");
+        EXPECT_EQ(drop->side, FieldSide::to);
         EXPECT_EQ(drop->x_text, c.text) << c.inches;
         EXPECT_EQ(drop->y_text, c.text) << c.inches;
     }
@@ -77,7 +77,7 @@ TEST(Drag, ReleaseWithoutMovementWritesThePlaceBack) {
 TEST(Drag, PastTheCanvasEdge) {
     Drag drag;
     double ax = 32.5, ay = 32.5;
-    drag_press(drag, "from", 40, 40);
+    drag_press(drag, FieldSide::from, 40, 40);
     auto off = drag_move(drag, -300, 2000); // left of and far below the canvas
     ax += off->dx;
     ay += off->dy;
@@ -88,14 +88,14 @@ TEST(Drag, PastTheCanvasEdge) {
 
 TEST(Drag, ExtremePointsAndAnchorsStayDefined) {
     Drag drag;
-    drag_press(drag, "to", INT_MIN, INT_MAX);
+    drag_press(drag, FieldSide::to, INT_MIN, INT_MAX);
     const auto off = drag_move(drag, INT_MAX, INT_MIN);
     EXPECT_EQ(off->dx, 4294967295.0);
     EXPECT_EQ(off->dy, -4294967295.0);
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     EXPECT_EQ(drag_release(drag, std::nan(""), -inf)->x_text, "0.00");
-    drag_press(drag, "to", 0, 0);
+    drag_press(drag, FieldSide::to, 0, 0);
     const auto huge = drag_release(drag, 1e300, std::numeric_limits<double>::max());
     EXPECT_GT(huge->x_text.size(), 290u); // all digits, no exponent
     EXPECT_EQ(huge->x_text.substr(0, 4), "1111");

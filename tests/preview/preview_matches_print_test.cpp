@@ -11,7 +11,8 @@
 #include <cstdio>
 
 #include "fake_print_api.h"
-#include "preview_canvas.h"
+#include "preview_geometry.h"
+#include "preview_text.h"
 #include "print_job.h"
 #include "text_lines.h"
 
@@ -51,11 +52,21 @@ class TestPreviewMatchesPrint : public QObject {
 
     void each_line_where_and_as_large_as_it_prints() {
         const Row rows[] = {
-            {"Arial", 6, 0},           {"Arial", 9, 1},           {"Arial", 12, 0},
-            {"Arial", 18, 1},          {"Arial", 36, 0},          {"Times New Roman", 6, 1},
-            {"Times New Roman", 9, 0}, {"Times New Roman", 12, 1}, {"Times New Roman", 18, 0},
-            {"Times New Roman", 36, 1}, {"Courier New", 6, 0},    {"Courier New", 9, 1},
-            {"Courier New", 12, 0},    {"Courier New", 18, 1},    {"Courier New", 36, 0},
+            {"Arial", 6, 0},
+            {"Arial", 9, 1},
+            {"Arial", 12, 0},
+            {"Arial", 18, 1},
+            {"Arial", 36, 0},
+            {"Times New Roman", 6, 1},
+            {"Times New Roman", 9, 0},
+            {"Times New Roman", 12, 1},
+            {"Times New Roman", 18, 0},
+            {"Times New Roman", 36, 1},
+            {"Courier New", 6, 0},
+            {"Courier New", 9, 1},
+            {"Courier New", 12, 0},
+            {"Courier New", 18, 1},
+            {"Courier New", 36, 0},
         };
         struct Device {
             int dpi, off_x, off_y;
@@ -76,9 +87,9 @@ class TestPreviewMatchesPrint : public QObject {
             block.to_x = row.size > 18 ? 0.4 : 1.7;
             block.to_y = row.size > 18 ? 1.2 : 1.55;
 
-            PreviewCanvas canvas;
-            canvas.draw(block, env);
-            const Picture& pic = *canvas.picture();
+            // The picture the canvas draws for it.
+            Picture pic;
+            update_picture(pic, block, env);
             std::vector<Box> shown;
             std::vector<std::string> texts;
             for (const TextItem* item : {&pic.from, &pic.to}) {
@@ -112,10 +123,10 @@ class TestPreviewMatchesPrint : public QObject {
                     if (line.text.empty())
                         continue;
                     // The line step the job used, from its neighbour in the same address.
-                    const FakeText& other = t + 1 < api.texts.size() &&
-                                                    api.texts[t + 1].font.height == line.font.height
-                                                ? api.texts[t + 1]
-                                                : api.texts[t - 1];
+                    const FakeText& other =
+                        t + 1 < api.texts.size() && api.texts[t + 1].font.height == line.font.height
+                            ? api.texts[t + 1]
+                            : api.texts[t - 1];
                     const double line_h = std::abs(other.y - line.y);
                     const double em = -line.font.height;
                     const QString text = QString::fromStdU16String(line.text);
@@ -133,12 +144,11 @@ class TestPreviewMatchesPrint : public QObject {
                     const double em_cut = std::abs(em * SCALE / d.dpi - pv_em);
                     const double step_cut = std::abs(line_h * SCALE / d.dpi - LINE_STEP * pv_em);
                     const double n = std::round((line.y - api.texts[t < 3 ? 0 : 3].y) / line_h);
-                    const double diffs[] = {std::abs(s.left - printed.left),
-                                            std::abs(s.top - printed.top) - n * step_cut,
-                                            std::abs(s.right - printed.right) -
-                                                design_width(row.family, text) * em_cut,
-                                            std::abs(s.bottom - printed.bottom) -
-                                                (n + 1) * step_cut};
+                    const double diffs[] = {
+                        std::abs(s.left - printed.left),
+                        std::abs(s.top - printed.top) - n * step_cut,
+                        std::abs(s.right - printed.right) - design_width(row.family, text) * em_cut,
+                        std::abs(s.bottom - printed.bottom) - (n + 1) * step_cut};
                     for (double diff : diffs) {
                         QVERIFY2(diff <= 1.0, what + ": " + text.toUtf8() + " off by " +
                                                   QByteArray::number(diff));

@@ -28,7 +28,7 @@ struct PickFixture : ::testing::Test {
     FakeMeasure from_m, to_m;
 
     ItemId pick(double x, double y) {
-        pic = preview_picture(block, ENVELOPES[0]);
+        update_picture(pic, block, ENVELOPES[0]);
         return nearest_item(pic, split_lines(pic.from.text), from_m, split_lines(pic.to.text), to_m,
                             x, y);
     }
@@ -97,11 +97,11 @@ TEST_F(PickFixture, OutsideTheEnvelopeTheNearerItemWins) {
 
 // The envelope's 2-pixel outline is centred on its edge at x 10, so it covers x 9 to 11.
 TEST_F(PickFixture, TheOutlineCountsAsTheEnvelope) {
-    block.from_text = "abc";  // 24 wide
-    block.from_y = 1.0;       // line 100..120
-    block.from_x = -25.5 / 90; // anchor at -15.5: the line ends at x 8.5
-    EXPECT_EQ(pick(9, 110), ItemId::envelope);  // on the outline, half a pixel off the line
-    EXPECT_EQ(pick(8.5, 110), ItemId::from);    // on the line's end, half off the outline
+    block.from_text = "abc";                   // 24 wide
+    block.from_y = 1.0;                        // line 100..120
+    block.from_x = -25.5 / 90;                 // anchor at -15.5: the line ends at x 8.5
+    EXPECT_EQ(pick(9, 110), ItemId::envelope); // on the outline, half a pixel off the line
+    EXPECT_EQ(pick(8.5, 110), ItemId::from);   // on the line's end, half off the outline
     EXPECT_EQ(pick(8, 110), ItemId::from);
 }
 

@@ -1,5 +1,5 @@
-// preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png [FAMILY]]: draws the preview of the settings'
-// envelope and compares each address line's ink with the same line on a printed page
+// preview-print-check SETTINGS PAGE.png DPI [PREVIEW.png [FAMILY]]: draws the preview of the
+// settings' envelope and compares each address line's ink with the same line on a printed page
 // rendered at 90 pixels to the inch (the page's top-left corner is the envelope's). Each
 // edge must agree within one preview pixel, beyond what the printer's own cut of the em
 // and the line step to whole device pixels (at DPI) moves it, rounded up to whole pixels
@@ -43,6 +43,10 @@ Ink ink_in(const QImage& img, int x0, int y0, int x1, int y1) {
     return box;
 }
 
+const char* side_name(FieldSide side) {
+    return side == FieldSide::from ? "from" : "to";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +75,8 @@ int main(int argc, char** argv) {
     if (args.size() > 4 && !args[4].isEmpty())
         shot.save(args[4]);
 
-    const Picture& pic = *canvas.picture();
+    Picture pic; // the one the canvas drew
+    update_picture(pic, block, *env);
     // Inside the envelope's outline, away from the stamp box.
     const int inner_right = int(pic.envelope.x1) - 2, inner_bottom = int(pic.envelope.y1) - 2;
     int failures = 0, lines_seen = 0;
@@ -121,7 +126,7 @@ int main(int argc, char** argv) {
                                        inner_right - MARGIN, page_cuts[k + 1] - 1 - MARGIN);
             ++lines_seen;
             if (shown.empty() || printed.empty()) {
-                std::printf("%s line %zu: no ink (%s)\n", std::string(item->tag).c_str(), i,
+                std::printf("%s line %zu: no ink (%s)\n", side_name(item->side), i,
                             shown.empty() ? "preview" : "page");
                 ++failures;
                 continue;
@@ -136,19 +141,20 @@ int main(int argc, char** argv) {
                                 double(std::abs(shown.top - (printed.top + MARGIN))),
                                 double(std::abs(shown.right - (printed.right + MARGIN))),
                                 double(std::abs(shown.bottom - (printed.bottom + MARGIN)))};
-            const bool ok = d[0] <= allow_h && d[1] <= allow_v && d[2] <= allow_h && d[3] <= allow_v;
+            const bool ok =
+                d[0] <= allow_h && d[1] <= allow_v && d[2] <= allow_h && d[3] <= allow_v;
             failures += ok ? 0 : 1;
             for (double v : d)
                 worst = std::max(worst, v);
             std::printf("%s line %zu: preview ink (%d,%d)-(%d,%d), page (%d,%d)-(%d,%d); off by "
                         "%.0f %.0f %.0f %.0f px (allowed %.0f across, %.0f down)%s\n",
-                        std::string(item->tag).c_str(), i, shown.left, shown.top, shown.right,
-                        shown.bottom, printed.left + MARGIN, printed.top + MARGIN,
-                        printed.right + MARGIN, printed.bottom + MARGIN, d[0], d[1], d[2], d[3],
-                        allow_h, allow_v, ok ? "" : "  FAIL");
+                        side_name(item->side), i, shown.left, shown.top, shown.right, shown.bottom,
+                        printed.left + MARGIN, printed.top + MARGIN, printed.right + MARGIN,
+                        printed.bottom + MARGIN, d[0], d[1], d[2], d[3], allow_h, allow_v,
+                        ok ? "" : "  FAIL");
         }
     }
-    std::printf("%d lines, largest edge difference %.0f px, %d beyond what is allowed\n", lines_seen,
-                worst, failures);
+    std::printf("%d lines, largest edge difference %.0f px, %d beyond what is allowed\n",
+                lines_seen, worst, failures);
     return failures == 0 && lines_seen > 0 ? 0 : 1;
 }
