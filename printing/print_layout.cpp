@@ -58,7 +58,7 @@ Failure height_failure(const AddressFields& a, std::size_t lines) {
 std::array<char16_t, FACE_NAME_UNITS> face_name_field(std::string_view font) {
     const std::u16string wide = utf8_to_utf16(font);
     std::size_t n = std::min(wide.size(), FACE_NAME_UNITS - 1);
-    if (n < wide.size() && n > 0 && wide[n - 1] >= 0xD800 && wide[n - 1] <= 0xDBFF)
+    if (n < wide.size() && n > 0 && is_high_surrogate(wide[n - 1]))
         --n; // the low half would not fit: drop the high half too
     std::array<char16_t, FACE_NAME_UNITS> face{};
     std::copy(wide.begin(), wide.begin() + static_cast<std::ptrdiff_t>(n), face.begin());

@@ -125,5 +125,18 @@ TEST(LayoutAddress, ValuesThatDoNotFitThirtyTwoBitsFailNamingTheAddress) {
     }
 }
 
+// The bound is on the last line's top, not one line beyond it: an address may reach the
+// very last device row, and one more line may not.
+TEST(LayoutAddress, TheLastLinesTopMayLieOnTheLimit) {
+    const DeviceValues dev{72, 72, 0, -35}; // 8 points: em 8, line height 10
+    const Number y = 29826161.0;            // 2147483592 px, 2147483627 from the paper's edge
+    auto three = layout_address({"To", "a\nb\nc", std::int64_t{8}, 1.0, y}, "Arial", dev);
+    ASSERT_TRUE(three) << three.failure().text;
+    EXPECT_EQ(three->line_h, 10);
+    EXPECT_EQ(std::int64_t{three->y_px} + 2 * three->line_h,
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_FALSE(layout_address({"To", "a\nb\nc\nd", std::int64_t{8}, 1.0, y}, "Arial", dev));
+}
+
 } // namespace
 } // namespace posquill
