@@ -44,6 +44,7 @@ void MainWindow::draw_preview() {
     canvas_->draw(current_block(), envelope_of(env_var_));
     describe_preview();
     status_var_.set(QStringLiteral("Drag an address on the preview to reposition it."));
+    emit preview_drawn();
     if (!follows_content)
         return;
     // The new canvas size reaches the window's size hint only once the layouts between

@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QStyle>
 
-#include <stdexcept>
 #include <string>
 
 #include "accessible.h"
@@ -36,17 +35,34 @@ MainWindow::~MainWindow() {
         entry->removeEventFilter(this);
 }
 
-const TextVar& MainWindow::var(std::string_view name) const {
-    if (name == "printer")
+TextVar& MainWindow::var(Var v) {
+    switch (v) {
+    case Var::printer:
         return printer_var_;
-    if (name == "envelope")
+    case Var::envelope:
         return env_var_;
-    if (name == "status")
+    case Var::status:
         return status_var_;
-    const std::size_t i = field_index(name);
-    if (i == BLOCK_FIELDS.size() || BLOCK_FIELDS[i].kind == FieldKind::text)
-        throw std::invalid_argument("no text variable named " + std::string(name));
-    return field_vars_[i];
+    case Var::font:
+        return font_var_;
+    case Var::from_size:
+        return field_vars_[field_index("from_size")];
+    case Var::from_x:
+        return from_x_var_;
+    case Var::from_y:
+        return from_y_var_;
+    case Var::to_size:
+        return field_vars_[field_index("to_size")];
+    case Var::to_x:
+        return to_x_var_;
+    case Var::to_y:
+        return to_y_var_;
+    }
+    return status_var_;
+}
+
+const TextVar& MainWindow::var(Var v) const {
+    return const_cast<MainWindow*>(this)->var(v);
 }
 
 void MainWindow::build_gui() {

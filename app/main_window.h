@@ -4,7 +4,6 @@
 
 #include <array>
 #include <filesystem>
-#include <string_view>
 
 #include <QWidget>
 
@@ -33,22 +32,31 @@ class MainWindow : public QWidget {
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Form binding.
-    Block& current_block();
-    void gather_block();
-    void push_block();
-    void on_env_change();
-
-    // Commands.
-    virtual void draw_preview();
+    // Commands of the two buttons.
     void save_settings();
     void print_envelope();
 
-    // The text a field shows, read and set as a user would see it: "printer", "envelope",
-    // "status", or a font or number field of the block ("font", "from_size" ... "to_y").
-    // The address boxes and the preview are found by their object names ("txt_from",
-    // "txt_to", "canvas"). Any other name throws std::invalid_argument.
-    const TextVar& var(std::string_view name) const;
+    // The window's text variables: the text each control shows, read and set as a user
+    // would see it. The address boxes and the preview are found by their object names
+    // ("txt_from", "txt_to", "canvas").
+    enum class Var {
+        printer,
+        envelope,
+        font,
+        from_size,
+        from_x,
+        from_y,
+        to_size,
+        to_x,
+        to_y,
+        status
+    };
+    TextVar& var(Var v);
+    const TextVar& var(Var v) const;
+
+  signals:
+    // The preview was drawn again from the form (a redraw, not a repaint of the same).
+    void preview_drawn();
 
   protected:
     // Every error dialog goes through here, so tests can watch without a modal loop.
@@ -57,6 +65,15 @@ class MainWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    friend class MainWindowTestPeer; // defined by the window tests only
+
+    // Form binding.
+    Block& current_block();
+    void gather_block();
+    void push_block();
+    void on_env_change();
+    void draw_preview();
+
     void build_gui();
     void build_top(QGridLayout* root_grid);
     void build_left(QGridLayout* root_grid);

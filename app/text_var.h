@@ -34,7 +34,7 @@ class TextVar {
 
     std::string str() const { return std_text(get()); }
 
-    void set(const QString& text) const {
+    void set(const QString& text) {
         // A text too long for its field shows its beginning, not its end; a short one
         // keeps the cursor at its end, where typing continues it.
         if (entry_) {

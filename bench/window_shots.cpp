@@ -128,8 +128,9 @@ int main(int argc, char** argv) {
             settle();
         }
         // The other envelope size.
-        win.child<QComboBox>("cb_env")->setCurrentIndex(1);
-        win.w->on_env_change();
+        auto* env_box = win.child<QComboBox>("cb_env");
+        env_box->setCurrentIndex(1);
+        emit env_box->activated(1);
         win.shot(QStringLiteral("small_envelope"));
     }
     {

@@ -159,7 +159,7 @@ class WindowAccessTest : public WindowTestBase {
         QAccessibleInterface* status =
             QAccessible::queryAccessibleInterface(child<QLabel>("status"));
         QCOMPARE(status->role(), QAccessible::StatusBar);
-        QCOMPARE(status->text(QAccessible::Name), w->var("status").get());
+        QCOMPARE(status->text(QAccessible::Name), w->var(Var::status).get());
     }
 
     // Every control the Tab key reaches has a name of its own.
@@ -342,7 +342,7 @@ class WindowAccessTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         auto* status = child<QLabel>("status");
-        w->var("status").set(QStringLiteral("IIII"));
+        w->var(Var::status).set(QStringLiteral("IIII"));
         const QImage img = status->grab().toImage();
         int first = -1;
         for (int x = 0; x < img.width() && first < 0; ++x)

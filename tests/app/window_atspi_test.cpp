@@ -250,8 +250,8 @@ class WindowAtspiTest : public WindowTestBase {
                  qPrintable(preview->description));
         bool status = false;
         for (const Node& n : tree_)
-            status = status ||
-                     (n.role == QStringLiteral("status bar") && n.name == w_->var("status").get());
+            status = status || (n.role == QStringLiteral("status bar") &&
+                                n.name == w_->var(Var::status).get());
         QVERIFY(status);
     }
 
@@ -265,7 +265,7 @@ class WindowAtspiTest : public WindowTestBase {
         QTest::mouseClick(w_->findChild<QPushButton*>(QStringLiteral("print_button")),
                           Qt::LeftButton);
         QAccessible::installUpdateHandler(previous);
-        QCOMPARE(w_->var("status").get(), QStringLiteral("Sent to printer: HL-L2370DW"));
+        QCOMPARE(w_->var(Var::status).get(), QStringLiteral("Sent to printer: HL-L2370DW"));
         QCOMPARE(
             sent_events.count(qMakePair(QAccessible::NameChanged, static_cast<QObject*>(status))),
             2);

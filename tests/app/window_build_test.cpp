@@ -43,23 +43,20 @@ class WindowBuildTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Brindlewick - Posquill v1.1"));
-        QCOMPARE(w->var("envelope").get(), QStringLiteral("#10 (9.5 x 4.125)"));
-        QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
-        QCOMPARE(w->var("printer").get(), QStringLiteral("HL-L2370DW"));
-        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(),
-                                 w->var("from_y").get(),    w->var("to_size").get(),
-                                 w->var("to_x").get(),      w->var("to_y").get()};
+        QCOMPARE(w->var(Var::envelope).get(), QStringLiteral("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->var(Var::font).get(), QStringLiteral("Arial"));
+        QCOMPARE(w->var(Var::printer).get(), QStringLiteral("HL-L2370DW"));
+        const QStringList fields{w->var(Var::from_size).get(), w->var(Var::from_x).get(),
+                                 w->var(Var::from_y).get(),    w->var(Var::to_size).get(),
+                                 w->var(Var::to_x).get(),      w->var(Var::to_y).get()};
         QCOMPARE(fields, (QStringList{"10", "0.25", "0.25", "12", "3.90", "1.80"}));
         QCOMPARE(w->from_box()->toPlainText(),
                  QStringLiteral("Your Name\n123 Main St\nFernhollow, ST 00000"));
         QCOMPARE(w->to_box()->toPlainText(),
                  QStringLiteral("Recipient Name\n456 Elm Street\nAnytown, ST 00000"));
         // The first redraw replaced "Ready." with its hint.
-        QCOMPARE(w->var("status").get(),
+        QCOMPARE(w->var(Var::status).get(),
                  QStringLiteral("Drag an address on the preview to reposition it."));
-        // An address box or a name the window lacks has no text variable.
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->var("from_text"));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, w->var("fromx"));
         QCOMPARE(items(child<QComboBox>("cb_env")),
                  (QStringList{"#10 (9.5 x 4.125)", "6-3/4 (6.5 x 3.625)"}));
         QCOMPARE(items(child<QComboBox>("cb_font")),
@@ -96,7 +93,7 @@ class WindowBuildTest : public WindowTestBase {
             fake_.printers.push_back(p.toStdString());
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("printer").get(), shown);
+        QCOMPARE(w->var(Var::printer).get(), shown);
         QCOMPARE(items(child<QComboBox>("cb_printer")), printers);
         // The rule only shows its choice; the record changes at a save.
         QCOMPARE(QString::fromStdString(settings_.printer), stored);
@@ -107,7 +104,7 @@ class WindowBuildTest : public WindowTestBase {
         fake_.listing_throws = true;
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("printer").get(), QString());
+        QCOMPARE(w->var(Var::printer).get(), QString());
         QCOMPARE(child<QComboBox>("cb_printer")->count(), 0);
         w_.reset();
 
@@ -124,9 +121,9 @@ class WindowBuildTest : public WindowTestBase {
         settings_.envelope = "C5 (9.0 x 6.4)";
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("envelope").get(), QStringLiteral("#10 (9.5 x 4.125)"));
-        QCOMPARE(w->var("from_size").get(), QStringLiteral("10"));
-        QCOMPARE(&w->current_block(), settings_.block("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->var(Var::envelope).get(), QStringLiteral("#10 (9.5 x 4.125)"));
+        QCOMPARE(w->var(Var::from_size).get(), QStringLiteral("10"));
+        QCOMPARE(&MainWindowTestPeer::current_block(*w), settings_.block("#10 (9.5 x 4.125)"));
     }
 
     void iconIsTakenWhenItLoadsAndSkippedSilentlyOtherwise() {

@@ -36,20 +36,24 @@ class WindowCommandsTest : public WindowTestBase {
 #ifdef _WIN32
     // A Windows program's C runtime starts in the "C" locale whatever the user's; this one
     // runs in the user's decimal-comma locale, by its Windows name, as Linux does by LC_ALL.
-    void initTestCase() { QVERIFY(std::setlocale(LC_ALL, "German_Germany.1252")); }
+    void initTestCase() {
+        QVERIFY(std::setlocale(LC_ALL, "German_Germany.1252"));
+    }
 #endif
     void init() {
         QVERIFY(start_fresh());
         settings_ = load_settings(settings_file(home()));
     }
-    void cleanup() { QVERIFY(close_window()); }
+    void cleanup() {
+        QVERIFY(close_window());
+    }
 
     // Number text must not follow the user's locale (the test runs under a decimal comma).
     void numbersIgnoreTheUserLocale() {
         QCOMPARE(std::string(std::localeconv()->decimal_point), std::string(","));
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("to_x").get(), QStringLiteral("3.90"));
+        QCOMPARE(w->var(Var::to_x).get(), QStringLiteral("3.90"));
         retype(entry("from_x"), "2.5");
         QTest::keyClick(entry("from_x"), Qt::Key_Return);
         QCOMPARE(settings_.block(TEN)->from_x, Number{2.5});
@@ -68,7 +72,7 @@ class WindowCommandsTest : public WindowTestBase {
 
         click("save_button");
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->var("status").get(), QStringLiteral("Settings saved."));
+        QCOMPARE(w->var(Var::status).get(), QStringLiteral("Settings saved."));
 
         Settings expected = DEFAULTS();
         expected.printer = "Front Desk Laser";
@@ -102,18 +106,18 @@ class WindowCommandsTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->var("status").get(), HINT);
+        QCOMPARE(w->var(Var::status).get(), HINT);
 
         click("save_button");
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->var("status").get(),
+        QCOMPARE(w->var(Var::status).get(),
                  QStringLiteral("Settings saved. The former file could not be read and is kept "
                                 "as settings.json.unreadable."));
         QCOMPARE(read_file(settings_dir(home()) / "settings.json.unreadable"), damaged);
         QCOMPARE(read_file(settings_file(home())), settings_to_text(DEFAULTS()));
 
         click("save_button");
-        QCOMPARE(w->var("status").get(), QStringLiteral("Settings saved."));
+        QCOMPARE(w->var(Var::status).get(), QStringLiteral("Settings saved."));
         QVERIFY(!std::filesystem::exists(settings_dir(home()) / "settings.json.unreadable.1"));
     }
 
@@ -128,7 +132,7 @@ class WindowCommandsTest : public WindowTestBase {
         const QString lead = QStringLiteral("Could not save settings:\n");
         QVERIFY2(w->errors[0].message.startsWith(lead), qPrintable(w->errors[0].message));
         QVERIFY(w->errors[0].message.size() > lead.size());
-        QCOMPARE(w->var("status").get(), HINT);
+        QCOMPARE(w->var(Var::status).get(), HINT);
         // The record keeps what the save gathered.
         QCOMPARE(settings_.block(TEN)->from_x, Number{1.5});
     }
@@ -148,13 +152,13 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(settings_.block(TEN)->from_x, Number{0.25}); // not even gathered
         QCOMPARE(w->draws, 0);
         QVERIFY(fake_.jobs.empty());
-        QCOMPARE(w->var("status").get(), HINT);
+        QCOMPARE(w->var(Var::status).get(), HINT);
     }
 
     void printWithNoPrinterGathersThenStops() {
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("printer").get(), QString());
+        QCOMPARE(w->var(Var::printer).get(), QString());
         retype(entry("from_x"), "2");
         click("print_button");
         QCOMPARE(w->errors.size(), 1u);
@@ -172,7 +176,7 @@ class WindowCommandsTest : public WindowTestBase {
         retype(entry("to_x"), "2.75");
         click("print_button");
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->var("status").get(), QStringLiteral("Sent to printer: HL-L2370DW"));
+        QCOMPARE(w->var(Var::status).get(), QStringLiteral("Sent to printer: HL-L2370DW"));
         QCOMPARE(fake_.jobs.size(), 1u);
         QCOMPARE(fake_.jobs[0].printer, "HL-L2370DW");
         QCOMPARE(fake_.jobs[0].envelope, SMALL);
@@ -185,7 +189,7 @@ class WindowCommandsTest : public WindowTestBase {
         QCOMPARE(w->errors[0].title, QStringLiteral("Posquill"));
         QCOMPARE(w->errors[0].message,
                  QStringLiteral("Print failed:\nThe printer name is invalid."));
-        QCOMPARE(w->var("status").get(), HINT);
+        QCOMPARE(w->var(Var::status).get(), HINT);
         QCOMPARE(fake_.jobs.size(), 2u);
     }
 
@@ -195,7 +199,8 @@ class WindowCommandsTest : public WindowTestBase {
         QVERIFY(w);
         const QSize before = w->size();
         click("print_button");
-        QVERIFY(w->var("status").get().startsWith(QStringLiteral("Sent to printer: Brother xxx")));
+        QVERIFY(
+            w->var(Var::status).get().startsWith(QStringLiteral("Sent to printer: Brother xxx")));
         QCoreApplication::processEvents();
         QCOMPARE(w->size(), before);
         QVERIFY(w->minimumSizeHint().width() <= before.width());
@@ -209,9 +214,9 @@ class WindowCommandsTest : public WindowTestBase {
         settings_ = load_settings(settings_file(home()));
         auto* w = open();
         QVERIFY(w);
-        const QStringList fields{w->var("from_size").get(), w->var("from_x").get(),
-                                 w->var("from_y").get(),    w->var("to_size").get(),
-                                 w->var("to_x").get(),      w->var("to_y").get()};
+        const QStringList fields{w->var(Var::from_size).get(), w->var(Var::from_x).get(),
+                                 w->var(Var::from_y).get(),    w->var(Var::to_size).get(),
+                                 w->var(Var::to_x).get(),      w->var(Var::to_y).get()};
         QCOMPARE(fields, (QStringList{"10", "0.12", "-0.00", "10.5", "0.38", "1.23"}));
         // The first redraw gathered the shown values back.
         const Block& b = *settings_.block(TEN);
@@ -236,8 +241,8 @@ class WindowCommandsTest : public WindowTestBase {
         auto* w = open();
         QVERIFY(w);
         QCOMPARE(w->from_box()->document()->blockCount(), 3);
-        QCOMPARE(w->var("printer").str(), printer);
-        QCOMPARE(w->var("font").str(), font);
+        QCOMPARE(w->var(Var::printer).str(), printer);
+        QCOMPARE(w->var(Var::font).str(), font);
         QCOMPARE(settings_.block(TEN)->from_text, text); // after the first gather
 
         click("save_button");
@@ -257,7 +262,7 @@ class WindowCommandsTest : public WindowTestBase {
         settings_ = load_settings(settings_file(home()));
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("printer").get(), QString::fromUtf16(u"P\xD800q\U0001F600"));
+        QCOMPARE(w->var(Var::printer).get(), QString::fromUtf16(u"P\xD800q\U0001F600"));
         click("save_button");
         QVERIFY(w->errors.empty());
         std::string saved = read_file(settings_file(home()));
@@ -266,7 +271,7 @@ class WindowCommandsTest : public WindowTestBase {
         QVERIFY2(saved.find(R"("font": "\udc00F\udbff\udbff")") != std::string::npos,
                  saved.c_str());
 
-        w->var("printer").set(QString::fromUtf16(u"\xDFFFtyped"));
+        w->var(Var::printer).set(QString::fromUtf16(u"\xDFFFtyped"));
         click("save_button");
         saved = read_file(settings_file(home()));
         QVERIFY2(saved.find(R"("printer": "\udffftyped",)") != std::string::npos, saved.c_str());

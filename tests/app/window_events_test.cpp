@@ -101,7 +101,7 @@ class WindowEventsTest : public WindowTestBase {
             QTRY_VERIFY(w->to_box()->hasFocus());
         }
         QCOMPARE(w->draws, 0);
-        QCOMPARE(w->var("font").get(), QStringLiteral("Georgia"));
+        QCOMPARE(w->var(Var::font).get(), QStringLiteral("Georgia"));
         QCOMPARE(block(TEN).font, "Arial");
         // Neither box added the typed text to its list.
         QCOMPARE(box("cb_printer")->count(), 1);
@@ -120,16 +120,16 @@ class WindowEventsTest : public WindowTestBase {
         QCOMPARE(w->draws, 3);
         pick(box("cb_env"), 1);
         QCOMPARE(w->draws, 4);
-        QCOMPARE(w->var("envelope").get(), QString::fromStdString(SMALL));
+        QCOMPARE(w->var(Var::envelope).get(), QString::fromStdString(SMALL));
     }
 
     void settingValuesFromCodeOrPressingButtonsDoesNotRedraw() {
         auto* w = open();
         QVERIFY(w);
-        w->push_block();
-        w->var("printer").set(QStringLiteral("Somewhere"));
-        w->var("font").set(QStringLiteral("Verdana"));
-        w->var("from_x").set(QStringLiteral("2"));
+        MainWindowTestPeer::push_block(*w);
+        w->var(Var::printer).set(QStringLiteral("Somewhere"));
+        w->var(Var::font).set(QStringLiteral("Verdana"));
+        w->var(Var::from_x).set(QStringLiteral("2"));
         QTest::mouseClick(w->findChild<QPushButton*>("save_button"), Qt::LeftButton);
         QTest::mouseClick(w->findChild<QPushButton*>("print_button"), Qt::LeftButton);
         QCOMPARE(w->draws, 0);
@@ -146,17 +146,17 @@ class WindowEventsTest : public WindowTestBase {
         retype(entry("from_y"), "0.9");   // typed, never gathered
 
         pick(box("cb_env"), 1);
-        QCOMPARE(w->var("from_x").get(), QStringLiteral("0.20"));
-        QCOMPARE(w->var("to_size").get(), QStringLiteral("11"));
+        QCOMPARE(w->var(Var::from_x).get(), QStringLiteral("0.20"));
+        QCOMPARE(w->var(Var::to_size).get(), QStringLiteral("11"));
         QCOMPARE(block(TEN).from_x, Number{1.5});
         QCOMPARE(block(TEN).from_y, Number{0.25});
         retype(entry("to_x"), "2");
         QTest::keyClick(entry("to_x"), Qt::Key_Return);
 
         pick(box("cb_env"), 0);
-        QCOMPARE(w->var("from_x").get(), QStringLiteral("1.50"));
-        QCOMPARE(w->var("from_y").get(), QStringLiteral("0.25"));
-        QCOMPARE(w->var("to_size").get(), QStringLiteral("12"));
+        QCOMPARE(w->var(Var::from_x).get(), QStringLiteral("1.50"));
+        QCOMPARE(w->var(Var::from_y).get(), QStringLiteral("0.25"));
+        QCOMPARE(w->var(Var::to_size).get(), QStringLiteral("12"));
         QCOMPARE(block(SMALL).to_x, Number{2.0});
         QVERIFY(!std::filesystem::exists(settings_dir(fs_path(*home_))));
     }
@@ -166,11 +166,11 @@ class WindowEventsTest : public WindowTestBase {
         QVERIFY(w);
         retype(box("cb_font")->lineEdit(), "Papyrus");
         pick(box("cb_env"), 1);
-        QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
+        QCOMPARE(w->var(Var::font).get(), QStringLiteral("Arial"));
         QCOMPARE(block(TEN).font, "Arial");
         QCOMPARE(block(SMALL).font, "Arial");
         pick(box("cb_env"), 0);
-        QCOMPARE(w->var("font").get(), QStringLiteral("Arial"));
+        QCOMPARE(w->var(Var::font).get(), QStringLiteral("Arial"));
     }
 
     // Bad text in one field leaves that field of the block and takes the others.
@@ -191,8 +191,9 @@ class WindowEventsTest : public WindowTestBase {
         QCOMPARE(b.to_size, Number{std::int64_t{12}});
         QCOMPARE(b.to_x, Number{3.9});
         QCOMPARE(b.to_y, Number{2.5});
-        QCOMPARE(w->var("from_x").get(), QStringLiteral("inf")); // the field keeps what was typed
-        QCOMPARE(w->var("status").get(),
+        QCOMPARE(w->var(Var::from_x).get(),
+                 QStringLiteral("inf")); // the field keeps what was typed
+        QCOMPARE(w->var(Var::status).get(),
                  QStringLiteral("Drag an address on the preview to reposition it."));
     }
 
@@ -204,15 +205,15 @@ class WindowEventsTest : public WindowTestBase {
         QTest::mousePress(w->canvas(), Qt::LeftButton, {}, grab);
         QTest::mouseMove(w->canvas(), drop);
         QTest::mouseRelease(w->canvas(), Qt::LeftButton, {}, drop);
-        QTRY_COMPARE(w->var("from_x").get(), QStringLiteral("0.75"));
-        QCOMPARE(w->var("from_y").get(), QStringLiteral("0.75"));
+        QTRY_COMPARE(w->var(Var::from_x).get(), QStringLiteral("0.75"));
+        QCOMPARE(w->var(Var::from_y).get(), QStringLiteral("0.75"));
         QCOMPARE(block(TEN).from_x, Number{0.75});
         QCOMPARE(block(TEN).from_y, Number{0.75});
         QCOMPARE(w->draws, 0);
 
         emit w->canvas()->address_dropped(FieldSide::to, QStringLiteral("4.00"),
                                           QStringLiteral("0.00"));
-        QCOMPARE(w->var("to_x").get(), QStringLiteral("4.00"));
+        QCOMPARE(w->var(Var::to_x).get(), QStringLiteral("4.00"));
         QCOMPARE(block(TEN).to_y, Number{0.0});
         QCOMPARE(w->draws, 0);
     }

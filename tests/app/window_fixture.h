@@ -26,6 +26,18 @@
 #include "preview_canvas.h"
 #include "settings_file.h"
 
+namespace posquill {
+
+// The form binding's steps, called directly where a test needs one without its event.
+class MainWindowTestPeer {
+  public:
+    static Block& current_block(MainWindow& w) { return w.current_block(); }
+    static void push_block(MainWindow& w) { w.push_block(); }
+    static void draw_preview(MainWindow& w) { w.draw_preview(); }
+};
+
+} // namespace posquill
+
 namespace posquill::testing {
 
 struct ShownError {
@@ -33,20 +45,21 @@ struct ShownError {
     QString message;
 };
 
+using Var = MainWindow::Var;
+
+// Counts the redraws that follow the window's construction.
 class CountingWindow : public MainWindow {
   public:
-    using MainWindow::MainWindow;
+    CountingWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks)
+        : MainWindow(settings, std::move(home), std::move(hooks)) {
+        connect(this, &MainWindow::preview_drawn, this, [this] { ++draws; });
+    }
     int draws = 0;
     std::vector<ShownError> errors;
 
     AddressBox* from_box() const { return findChild<AddressBox*>(QStringLiteral("txt_from")); }
     AddressBox* to_box() const { return findChild<AddressBox*>(QStringLiteral("txt_to")); }
     PreviewCanvas* canvas() const { return findChild<PreviewCanvas*>(QStringLiteral("canvas")); }
-
-    void draw_preview() override {
-        ++draws;
-        MainWindow::draw_preview();
-    }
 
   protected:
     void show_error(const QString& title, const QString& message) override {

@@ -95,19 +95,19 @@ class WindowKeyboardTest : public WindowTestBase {
         fake_.printers = {"HL-L2370DW", "Office"};
         auto* w = open();
         QVERIFY(w);
-        QCOMPARE(w->var("printer").str(), std::string("HL-L2370DW"));
+        QCOMPARE(w->var(Var::printer).str(), std::string("HL-L2370DW"));
         child<QComboBox>("cb_printer")->setFocus(Qt::ActiveWindowFocusReason);
 
         QTRY_COMPARE(focused_control(), QStringLiteral("cb_printer"));
         choose(1);
         tab_to("cb_env");
         choose(1);
-        QCOMPARE(w->var("envelope").str(), SMALL);
+        QCOMPARE(w->var(Var::envelope).str(), SMALL);
         tab_to("cb_font");
         auto* font_box = child<QComboBox>("cb_font");
         const QString next_font = font_box->itemText(font_box->currentIndex() + 1);
         choose(1);
-        QCOMPARE(w->var("font").get(), next_font);
+        QCOMPARE(w->var(Var::font).get(), next_font);
 
         tab_to("txt_from");
         replace_text(QStringLiteral("Ann Lee"));
@@ -130,7 +130,7 @@ class WindowKeyboardTest : public WindowTestBase {
         tab_to("save_button");
         key(Qt::Key_Return);
         QVERIFY(w->errors.empty());
-        QCOMPARE(w->var("status").get(), QStringLiteral("Settings saved."));
+        QCOMPARE(w->var(Var::status).get(), QStringLiteral("Settings saved."));
 
         Settings expected = DEFAULTS();
         expected.printer = "Office";
@@ -153,7 +153,7 @@ class WindowKeyboardTest : public WindowTestBase {
         QCOMPARE(fake_.jobs[0].printer, std::string("Office"));
         QCOMPARE(fake_.jobs[0].envelope, SMALL);
         QCOMPARE(fake_.jobs[0].block, b);
-        QCOMPARE(w->var("status").get(), QStringLiteral("Sent to printer: Office"));
+        QCOMPARE(w->var(Var::status).get(), QStringLiteral("Sent to printer: Office"));
     }
 
     // Enter and the keypad's Enter press a focused button, as Space does; neither presses a

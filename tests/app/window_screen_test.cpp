@@ -62,9 +62,9 @@ class WindowScreenTest : public WindowTestBase {
             // The window's inside on such a screen, less a title bar, border and task bar.
             w_->resize(screen - QSize(16, 88));
             QTRY_VERIFY(w_->size() == screen - QSize(16, 88));
-            w_->var("from_x").set(QStringLiteral("0.25"));
-            w_->var("from_y").set(QStringLiteral("0.25"));
-            w_->draw_preview();
+            w_->var(Var::from_x).set(QStringLiteral("0.25"));
+            w_->var(Var::from_y).set(QStringLiteral("0.25"));
+            MainWindowTestPeer::draw_preview(*w_);
             QCoreApplication::processEvents();
             check_whole_envelope(what);
             if (!shots.isEmpty())
@@ -76,13 +76,13 @@ class WindowScreenTest : public WindowTestBase {
             PreviewCanvas* c = canvas();
             const double z = zoom(c);
             const QPoint press(int(45 * z), int(38 * z));
-            const QString to_x = w_->var("to_x").get();
+            const QString to_x = w_->var(Var::to_x).get();
             QTest::mousePress(c, Qt::LeftButton, {}, press);
             QTest::mouseMove(c, press + QPoint(60, 30));
             QTest::mouseRelease(c, Qt::LeftButton, {}, press + QPoint(60, 30));
-            QCOMPARE(w_->var("to_x").get(), to_x); // the From address was dragged
-            QCOMPARE(w_->var("from_x").get(), QString::number((22.5 + 60 / z) / 90, 'f', 2));
-            QCOMPARE(w_->var("from_y").get(), QString::number((22.5 + 30 / z) / 90, 'f', 2));
+            QCOMPARE(w_->var(Var::to_x).get(), to_x); // the From address was dragged
+            QCOMPARE(w_->var(Var::from_x).get(), QString::number((22.5 + 60 / z) / 90, 'f', 2));
+            QCOMPARE(w_->var(Var::from_y).get(), QString::number((22.5 + 30 / z) / 90, 'f', 2));
         }
     }
 };
