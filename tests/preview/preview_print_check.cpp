@@ -47,6 +47,108 @@ const char* side_name(FieldSide side) {
     return side == FieldSide::from ? "from" : "to";
 }
 
+// The preview's shot and the printed page, where the addresses are looked for in them
+// (inside the envelope's outline), and what the comparison found so far.
+struct Check {
+    QImage shot;
+    QImage page;
+    double dpi;
+    int inner_right;
+    int inner_bottom;
+    int failures = 0;
+    int lines_seen = 0;
+    double worst = 0;
+};
+
+// An address's lines that show, with their tops in the preview.
+struct ShownLines {
+    std::vector<std::string_view> lines;
+    std::vector<std::size_t> shown; // the indices of those not empty
+    std::vector<double> tops;       // of the shown ones
+};
+
+ShownLines shown_lines(const TextItem& item, const FontLines& font) {
+    ShownLines s{split_lines(item.text), {}, {}};
+    for (std::size_t i = 0; i < s.lines.size(); ++i)
+        if (!s.lines[i].empty()) {
+            s.shown.push_back(i);
+            s.tops.push_back(item.y + double(i) * font.line_spacing());
+        }
+    return s;
+}
+
+// Where an image's lines are cut apart: at the emptiest row between their middles, so a
+// descender of one line and an accent of the next never count for the other. (dx, dy) is
+// where the image's corner lies in the preview.
+std::vector<int> line_cuts(const QImage& img, int dx, int dy, const std::vector<double>& tops,
+                           double em, int x0, const Check& c) {
+    std::vector<int> at{std::max(12, int(tops.front() - 0.5 * em))};
+    for (std::size_t k = 0; k + 1 < tops.size(); ++k) {
+        const int a = int(tops[k] + 0.6 * em);
+        const int b = int(tops[k + 1] + 0.6 * em);
+        int best = a, least = INT32_MAX;
+        for (int y = a; y <= b; ++y) {
+            int n = 0;
+            for (int x = x0; x <= c.inner_right; ++x)
+                n += qGray(img.pixel(std::clamp(x - dx, 0, img.width() - 1),
+                                     std::clamp(y - dy, 0, img.height() - 1))) < 128;
+            if (n < least)
+                least = n, best = y;
+        }
+        at.push_back(best);
+    }
+    at.push_back(std::min(c.inner_bottom, int(tops.back() + 1.5 * em)));
+    return at;
+}
+
+// Each shown line of the address: its ink in the preview against its ink on the page.
+void compare_address(const TextItem& item, Check& c) {
+    const FontLines font(item);
+    const double em = item.em;
+    // What the printer makes of the em and the line step, in preview pixels.
+    const double pt = em * 72 / SCALE;
+    const double print_em = std::trunc(pt * c.dpi / 72) * SCALE / c.dpi;
+    const double print_step = std::trunc(std::trunc(pt * c.dpi / 72) * LINE_STEP) * SCALE / c.dpi;
+    const ShownLines s = shown_lines(item, font);
+    if (s.shown.empty())
+        return;
+    const int x0 = std::max(12, int(std::floor(item.x - em)));
+    const std::vector<int> shown_cuts = line_cuts(c.shot, 0, 0, s.tops, em, x0, c);
+    const std::vector<int> page_cuts = line_cuts(c.page, MARGIN, MARGIN, s.tops, em, x0, c);
+    for (std::size_t k = 0; k < s.shown.size(); ++k) {
+        const std::size_t i = s.shown[k];
+        const Ink shown = ink_in(c.shot, x0, shown_cuts[k], c.inner_right, shown_cuts[k + 1] - 1);
+        const Ink printed = ink_in(c.page, x0 - MARGIN, page_cuts[k] - MARGIN,
+                                   c.inner_right - MARGIN, page_cuts[k + 1] - 1 - MARGIN);
+        ++c.lines_seen;
+        if (shown.empty() || printed.empty()) {
+            std::printf("%s line %zu: no ink (%s)\n", side_name(item.side), i,
+                        shown.empty() ? "preview" : "page");
+            ++c.failures;
+            continue;
+        }
+        const double width_em = font.visible_width(s.lines[i]) / em;
+        const double step_cut = std::abs(print_step - LINE_STEP * em);
+        // Ink edges are whole pixels: a place off by 1.3 pixels can show as 2.
+        const double allow_v = std::ceil(1 + double(i + 1) * step_cut + std::abs(print_em - em));
+        const double allow_h = std::ceil(1 + width_em * std::abs(print_em - em));
+        const double d[] = {double(std::abs(shown.left - (printed.left + MARGIN))),
+                            double(std::abs(shown.top - (printed.top + MARGIN))),
+                            double(std::abs(shown.right - (printed.right + MARGIN))),
+                            double(std::abs(shown.bottom - (printed.bottom + MARGIN)))};
+        const bool ok = d[0] <= allow_h && d[1] <= allow_v && d[2] <= allow_h && d[3] <= allow_v;
+        c.failures += ok ? 0 : 1;
+        for (double v : d)
+            c.worst = std::max(c.worst, v);
+        std::printf("%s line %zu: preview ink (%d,%d)-(%d,%d), page (%d,%d)-(%d,%d); off by "
+                    "%.0f %.0f %.0f %.0f px (allowed %.0f across, %.0f down)%s\n",
+                    side_name(item.side), i, shown.left, shown.top, shown.right, shown.bottom,
+                    printed.left + MARGIN, printed.top + MARGIN, printed.right + MARGIN,
+                    printed.bottom + MARGIN, d[0], d[1], d[2], d[3], allow_h, allow_v,
+                    ok ? "" : "  FAIL");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,83 +180,10 @@ int main(int argc, char** argv) {
     Picture pic; // the one the canvas drew
     update_picture(pic, block, *env);
     // Inside the envelope's outline, away from the stamp box.
-    const int inner_right = int(pic.envelope.x1) - 2, inner_bottom = int(pic.envelope.y1) - 2;
-    int failures = 0, lines_seen = 0;
-    double worst = 0;
-    for (const TextItem* item : {&pic.from, &pic.to}) {
-        const FontLines font(*item);
-        const double em = item->em;
-        // What the printer makes of the em and the line step, in preview pixels.
-        const double pt = em * 72 / SCALE;
-        const double print_em = std::trunc(pt * dpi / 72) * SCALE / dpi;
-        const double print_step = std::trunc(std::trunc(pt * dpi / 72) * LINE_STEP) * SCALE / dpi;
-        const std::vector<std::string_view> lines = split_lines(item->text);
-        std::vector<std::size_t> shown_lines;
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (!lines[i].empty())
-                shown_lines.push_back(i);
-        const int x0 = std::max(12, int(std::floor(item->x - em)));
-        const double top0 = item->y;
-        auto top_of = [&](std::size_t i) { return top0 + double(i) * font.line_spacing(); };
-        // Each image's lines are cut apart at the emptiest row between their middles, so a
-        // descender of one line and an accent of the next never count for the other.
-        auto cuts = [&](const QImage& img, int dx, int dy) {
-            std::vector<int> at{std::max(12, int(top_of(shown_lines.front()) - 0.5 * em))};
-            for (std::size_t k = 0; k + 1 < shown_lines.size(); ++k) {
-                const int a = int(top_of(shown_lines[k]) + 0.6 * em);
-                const int b = int(top_of(shown_lines[k + 1]) + 0.6 * em);
-                int best = a, least = INT32_MAX;
-                for (int y = a; y <= b; ++y) {
-                    int n = 0;
-                    for (int x = x0; x <= inner_right; ++x)
-                        n += qGray(img.pixel(std::clamp(x - dx, 0, img.width() - 1),
-                                             std::clamp(y - dy, 0, img.height() - 1))) < 128;
-                    if (n < least)
-                        least = n, best = y;
-                }
-                at.push_back(best);
-            }
-            at.push_back(std::min(inner_bottom, int(top_of(shown_lines.back()) + 1.5 * em)));
-            return at;
-        };
-        const std::vector<int> shown_cuts = cuts(shot, 0, 0);
-        const std::vector<int> page_cuts = cuts(page, MARGIN, MARGIN);
-        for (std::size_t k = 0; k < shown_lines.size(); ++k) {
-            const std::size_t i = shown_lines[k];
-            const Ink shown = ink_in(shot, x0, shown_cuts[k], inner_right, shown_cuts[k + 1] - 1);
-            const Ink printed = ink_in(page, x0 - MARGIN, page_cuts[k] - MARGIN,
-                                       inner_right - MARGIN, page_cuts[k + 1] - 1 - MARGIN);
-            ++lines_seen;
-            if (shown.empty() || printed.empty()) {
-                std::printf("%s line %zu: no ink (%s)\n", side_name(item->side), i,
-                            shown.empty() ? "preview" : "page");
-                ++failures;
-                continue;
-            }
-            const double width_em = font.visible_width(lines[i]) / em;
-            const double step_cut = std::abs(print_step - LINE_STEP * em);
-            // Ink edges are whole pixels: a place off by 1.3 pixels can show as 2.
-            const double allow_v =
-                std::ceil(1 + double(i + 1) * step_cut + std::abs(print_em - em));
-            const double allow_h = std::ceil(1 + width_em * std::abs(print_em - em));
-            const double d[] = {double(std::abs(shown.left - (printed.left + MARGIN))),
-                                double(std::abs(shown.top - (printed.top + MARGIN))),
-                                double(std::abs(shown.right - (printed.right + MARGIN))),
-                                double(std::abs(shown.bottom - (printed.bottom + MARGIN)))};
-            const bool ok =
-                d[0] <= allow_h && d[1] <= allow_v && d[2] <= allow_h && d[3] <= allow_v;
-            failures += ok ? 0 : 1;
-            for (double v : d)
-                worst = std::max(worst, v);
-            std::printf("%s line %zu: preview ink (%d,%d)-(%d,%d), page (%d,%d)-(%d,%d); off by "
-                        "%.0f %.0f %.0f %.0f px (allowed %.0f across, %.0f down)%s\n",
-                        side_name(item->side), i, shown.left, shown.top, shown.right, shown.bottom,
-                        printed.left + MARGIN, printed.top + MARGIN, printed.right + MARGIN,
-                        printed.bottom + MARGIN, d[0], d[1], d[2], d[3], allow_h, allow_v,
-                        ok ? "" : "  FAIL");
-        }
-    }
+    Check check{shot, page, dpi, int(pic.envelope.x1) - 2, int(pic.envelope.y1) - 2};
+    for (const TextItem* item : {&pic.from, &pic.to})
+        compare_address(*item, check);
     std::printf("%d lines, largest edge difference %.0f px, %d beyond what is allowed\n",
-                lines_seen, worst, failures);
-    return failures == 0 && lines_seen > 0 ? 0 : 1;
+                check.lines_seen, check.worst, check.failures);
+    return check.failures == 0 && check.lines_seen > 0 ? 0 : 1;
 }
