@@ -1,24 +1,17 @@
 // Says in words what the preview shows.
 #include "preview_description.h"
 
+#include "ascii.h"
 #include "number_text.h"
 
 namespace posquill {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // The first line of an address as a screen reader should say it, or "empty". A carriage
 // return ends it too: a reader would say it aloud or run two lines together.
 std::string first_line(std::string_view text) {
-    std::string_view line = text.substr(0, text.find_first_of("\r\n"));
-    while (!line.empty() && is_blank(line.front()))
-        line.remove_prefix(1);
-    while (!line.empty() && is_blank(line.back()))
-        line.remove_suffix(1);
+    const std::string_view line = trim_blanks(text.substr(0, text.find_first_of("\r\n")));
     return line.empty() ? std::string("empty") : "\"" + std::string(line) + "\"";
 }
 
