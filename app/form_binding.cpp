@@ -1,6 +1,7 @@
 // Copying between the form's controls and the current layout block.
 #include "address_box.h"
 #include "main_window.h"
+#include "room.h"
 
 namespace posquill {
 
@@ -48,7 +49,7 @@ void MainWindow::push_block() {
         std::string& text = block.*f.text;
         // Room to grow while the window fills, so gathering the first edit of a huge
         // text copies it into memory already held.
-        if (text.capacity() < text.size() + text.size() / 8)
+        if (text.capacity() < with_room(text.size()))
             reserve_room(text, text.size());
         address_box(f.side)->push_text(text);
     }

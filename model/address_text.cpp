@@ -2,6 +2,7 @@
 // position's bytes quickly, and the stretches whose pushed bytes differ from what is shown.
 #include "address_text.h"
 
+#include "room.h"
 #include "utf16.h"
 #include "utf8.h"
 
@@ -146,7 +147,7 @@ void AddressText::rebuild(std::u16string_view shown, std::span<const std::size_t
     // Room to grow: the first edits of a huge text then move it within its buffer instead
     // of copying it to a new one.
     shown_ = std::string();
-    shown_.reserve(shown.size() + shown.size() / 8 + 4096);
+    shown_.reserve(with_room(shown.size()) + 4096);
     encode(shown, shown_, /*crlf_as_one=*/true, added_breaks, added_bytes);
     kept_.clear();
     text_valid_ = false;
@@ -228,7 +229,7 @@ const std::string& AddressText::text() {
     if (text_valid_)
         return text_;
     text_.clear();
-    text_.reserve(shown_.size() + shown_.size() / 8);
+    text_.reserve(with_room(shown_.size()));
     // A lone surrogate the box holds goes as the box's own conversion gives it.
     auto append_shown = [this](std::size_t from, std::size_t to) {
         if (lone_surrogates_ == 0) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "room.h"
+
 namespace posquill {
 
 namespace {
@@ -26,7 +28,7 @@ void address(TextItem& item, FieldSide side, const std::string& text, const Numb
     item.y = MARGIN + to_double(y) * SCALE;
     if (item.text != text) {
         if (item.text.capacity() < text.size())
-            item.text.reserve(text.size() + text.size() / 8);
+            item.text.reserve(with_room(text.size()));
         item.text = text;
     }
     item.family = family;
