@@ -57,8 +57,8 @@ class WindowScreenTest : public WindowTestBase {
         QVERIFY(open_window(true, false, false));
         const QByteArray shots = qgetenv("POSQUILL_SCREEN_SHOTS");
         for (const QSize screen : {QSize(1280, 720), QSize(1024, 600)}) {
-            const QByteArray what = QByteArray::number(screen.width()) + " x " +
-                                    QByteArray::number(screen.height());
+            const QByteArray what =
+                QByteArray::number(screen.width()) + " x " + QByteArray::number(screen.height());
             // The window's inside on such a screen, less a title bar, border and task bar.
             w_->resize(screen - QSize(16, 88));
             QTRY_VERIFY(w_->size() == screen - QSize(16, 88));

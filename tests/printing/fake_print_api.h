@@ -17,9 +17,9 @@ namespace posquill {
 struct FakePrinter {
     std::string name;
     std::string port;
-    DevMode dev_mode;                  // the printer's defaults as GetPrinter returns them
-    std::size_t driver_bytes = 0;      // the driver's complete device mode; 0: dev_mode's size
-    std::vector<std::uint16_t> papers; // what DeviceCapabilities(DC_PAPERS) lists
+    DevMode dev_mode;                     // the printer's defaults as GetPrinter returns them
+    std::size_t driver_bytes = 0;         // the driver's complete device mode; 0: dev_mode's size
+    std::vector<std::uint16_t> papers;    // what DeviceCapabilities(DC_PAPERS) lists
     std::vector<PaperExtent> paper_sizes; // DC_PAPERSIZE, in the order of papers
     // What the driver makes of a merged device mode, e.g. another paper in place of one it
     // cannot feed; nothing keeps what it was handed.
