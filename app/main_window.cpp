@@ -114,8 +114,11 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::set_icon() {
-    const QIcon icon =
-        read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    QIcon icon = read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    // Without the user's own icon, the one the Linux package puts in the desktop's icon
+    // theme, so the title bar matches the menu; Windows takes the program's own resource.
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("posquill"));
     if (!icon.isNull())
         setWindowIcon(icon);
 }
