@@ -9,13 +9,12 @@
 #include <string_view>
 
 #include "block.h"
+#include "field_side.h"
 #include "form.h"
 
 namespace posquill {
 
 enum class FieldKind { text, size, position, font };
-// Which address a field belongs to; the font belongs to neither.
-enum class FieldSide { from, to, none };
 
 struct BlockField {
     std::string_view key; // the member's name in the settings file and the entry's object name

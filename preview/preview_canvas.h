@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "block.h"
-#include "block_fields.h"
+#include "field_side.h"
 #include "preview_drag.h"
 #include "preview_geometry.h"
 #include "preview_pick.h"

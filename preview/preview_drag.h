@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "block_fields.h"
+#include "field_side.h"
 
 namespace posquill {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "block.h"
-#include "block_fields.h"
+#include "field_side.h"
 #include "print_metrics.h"
 
 namespace posquill {
