@@ -75,6 +75,23 @@ std::string marks_on_a_letter(std::size_t marks) {
     return s;
 }
 
+// The same with the marks drawn at random from fifteen common ones, so that no two
+// stretches of the cluster are the same text.
+std::string mixed_marks_on_a_letter(std::size_t marks) {
+    static constexpr unsigned common[] = {0x300, 0x301, 0x302, 0x303, 0x304, 0x306, 0x307, 0x308,
+                                          0x30a, 0x30b, 0x30c, 0x323, 0x327, 0x328, 0x331};
+    std::string s = "a";
+    s.reserve(1 + 2 * marks);
+    unsigned state = 1;
+    for (std::size_t i = 0; i < marks; ++i) {
+        state = state * 1103515245u + 12345u;
+        const unsigned mark = common[(state >> 16) % std::size(common)];
+        s += static_cast<char>(0xc0 | (mark >> 6));
+        s += static_cast<char>(0x80 | (mark & 0x3f));
+    }
+    return s;
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all{
         {"line-1MB", [] { return one_long_line(1'000'000); }},
@@ -82,6 +99,7 @@ const std::vector<Case>& cases() {
         {"lines-50MB", [] { return many_lines(1'000'000); }},
         {"marks-100k", [] { return marks_on_a_letter(100'000); }},
         {"marks-500k", [] { return marks_on_a_letter(500'000); }},
+        {"mixed-500k", [] { return mixed_marks_on_a_letter(500'000); }},
     };
     return all;
 }

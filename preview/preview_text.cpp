@@ -22,6 +22,8 @@ namespace {
 constexpr qsizetype CHUNK = 256;
 
 constexpr std::size_t MAX_SHAPED = 1000;
+// Pieces of long lines kept by their text: a million UTF-16 units' worth.
+constexpr qsizetype MAX_PIECES = 4096;
 
 // Antialiasing reaches a little past the glyph boxes.
 constexpr double SLACK = 2;
@@ -98,22 +100,48 @@ FontLines::Shaped FontLines::shape(const QString& line) const {
         return s;
     s.runs = tl.glyphRuns();
     const double baseline = tl.y() + tl.ascent();
+    // The band at the shaping size, from the baseline: marks stacked by the thousand on
+    // one letter would otherwise reach far out of it, and be drawn or not depending on
+    // which rows are painted.
+    const double slack = SLACK / scale_;
+    const double band_top = -(ascent_ + BAND_ABOVE * em_) / scale_;
+    const double band_bottom = (BAND_BELOW * em_ - ascent_) / scale_;
     QRectF ink;
     for (QGlyphRun& run : s.runs) {
         Engine& engine = engine_of(run.rawFont());
         QList<QPointF> pos = run.positions();
-        const QList<quint32> glyphs = run.glyphIndexes();
+        QList<quint32> glyphs = run.glyphIndexes();
+        qsizetype kept = 0;
         for (qsizetype g = 0; g < pos.size(); ++g) {
             pos[g].ry() -= baseline;
-            if (g < glyphs.size())
-                ink |= engine.bounds(glyphs[g]).translated(pos[g]);
-            pos[g] *= scale_;
+            if (g < glyphs.size()) {
+                const QRectF box = engine.bounds(glyphs[g]).translated(pos[g]);
+                if (!box.isEmpty() && box.top() - slack > band_bottom)
+                    continue;
+                if (!box.isEmpty() && box.bottom() + slack < band_top)
+                    continue;
+                if (!box.isEmpty() &&
+                    (box.top() - slack < band_top || box.bottom() + slack > band_bottom))
+                    s.clipped = true;
+                ink |= box;
+                glyphs[kept] = glyphs[g];
+            }
+            pos[kept++] = pos[g] * scale_;
+        }
+        if (kept < pos.size()) {
+            pos.resize(kept);
+            pos.squeeze();
+            glyphs.resize(std::min(glyphs.size(), kept));
+            glyphs.squeeze();
+            run.setGlyphIndexes(glyphs);
         }
         // Glyphs drawn at the em itself, not a shaping-size glyph scaled down, so they
         // are rasterised sharp at the size they show.
         run.setRawFont(engine.at_em);
         run.setPositions(pos);
     }
+    if (s.clipped)
+        ink &= QRectF(ink.left(), band_top, ink.width(), band_bottom - band_top);
     s.ink = QRectF(ink.topLeft() * scale_, ink.size() * scale_);
     return s;
 }
@@ -136,10 +164,10 @@ FontLines::Engine& FontLines::engine_of(const QRawFont& shaping) const {
     return engines_.emplace_back(Engine{shaping, scaled, {}});
 }
 
-const FontLines::Shaped* FontLines::shaped(std::string_view line) const {
+FontLines::Line& FontLines::shaped(std::string_view line) const {
     auto it = current_.find(line);
     if (it != current_.end())
-        return it->second ? &*it->second : nullptr;
+        return it->second;
     // A long text dragged through the canvas shows many lines in turn; keep a bounded
     // number of them.
     if (current_.size() >= MAX_SHAPED)
@@ -147,14 +175,18 @@ const FontLines::Shaped* FontLines::shaped(std::string_view line) const {
     if (auto old = previous_.find(line); old != previous_.end()) {
         it = current_.emplace(std::string(line), std::move(old->second)).first;
         previous_.erase(old);
-        return it->second ? &*it->second : nullptr;
+        return it->second;
     }
-    it = current_.emplace(std::string(line), std::nullopt).first;
-    const QString text = from_utf8(line);
-    if (text.size() > CHUNK)
-        return nullptr;
-    it->second = shape(text);
-    return &*it->second;
+    it = current_.emplace(std::string(line), Line{}).first;
+    Line& l = it->second;
+    QString text = from_utf8(line);
+    if (text.size() > CHUNK) {
+        l.long_ = true;
+        l.text = std::move(text);
+    } else {
+        l.whole = shape(text);
+    }
+    return l;
 }
 
 double FontLines::width(const QString& text) const {
@@ -198,6 +230,20 @@ FontLines::visible(const TextItem& item, std::size_t count, const QRectF& area) 
     return std::pair{static_cast<std::size_t>(lo), static_cast<std::size_t>(hi)};
 }
 
+QRectF FontLines::band(double top, const QRectF& area) const {
+    const double above = std::floor(top - BAND_ABOVE * em_);
+    const double below = std::ceil(top + BAND_BELOW * em_);
+    return QRectF(area.left(), above, area.width(), below - above);
+}
+
+void FontLines::draw_shaped(QPainter& painter, const Shaped& s, QPointF pen,
+                            const QRectF& area) const {
+    if (!s.ink.translated(pen).adjusted(-SLACK, -SLACK, SLACK, SLACK).intersects(area))
+        return;
+    for (const QGlyphRun& run : s.runs)
+        painter.drawGlyphRun(pen, run);
+}
+
 void FontLines::draw(QPainter& painter, const TextItem& item,
                      const std::vector<std::string_view>& lines, const QRectF& area,
                      const QRectF& canvas) const {
@@ -209,16 +255,19 @@ void FontLines::draw(QPainter& painter, const TextItem& item,
         const std::string_view line = lines[i];
         if (line.empty())
             continue;
-        const QPointF pen(item.x, item.y + static_cast<double>(i) * line_spacing() + ascent_);
-        const Shaped* s = shaped(line);
-        if (!s) {
-            draw_long(painter, from_utf8(line), pen.x(), pen.y(), canvas.left(), canvas.right());
-            continue;
+        const double top = item.y + static_cast<double>(i) * line_spacing();
+        const QPointF pen(item.x, top + ascent_);
+        Line& l = shaped(line);
+        if (l.long_) {
+            draw_long(painter, l, pen, band(top, area), area, canvas);
+        } else if (l.whole.clipped) {
+            painter.save();
+            painter.setClipRect(band(top, area), Qt::IntersectClip);
+            draw_shaped(painter, l.whole, pen, area);
+            painter.restore();
+        } else {
+            draw_shaped(painter, l.whole, pen, area);
         }
-        if (!s->ink.translated(pen).adjusted(-SLACK, -SLACK, SLACK, SLACK).intersects(area))
-            continue;
-        for (const QGlyphRun& run : s->runs)
-            painter.drawGlyphRun(pen, run);
     }
 }
 
@@ -241,9 +290,9 @@ QRectF FontLines::line_box(const TextItem& item, std::size_t index, std::string_
     if (const auto range = visible(item, index + 1, area); !range || range->second != index)
         return {};
     const double top = item.y + static_cast<double>(index) * line_spacing();
-    if (const Shaped* s = shaped(line)) {
+    if (const Line& l = shaped(line); !l.long_) {
         const QRectF ink =
-            s->ink.translated(item.x, top + ascent_).adjusted(-SLACK, -SLACK, SLACK, SLACK);
+            l.whole.ink.translated(item.x, top + ascent_).adjusted(-SLACK, -SLACK, SLACK, SLACK);
         return ink.intersects(area) ? ink & area : QRectF();
     }
     // Drawn piecewise: its whole band.
@@ -252,22 +301,55 @@ QRectF FontLines::line_box(const TextItem& item, std::size_t index, std::string_
            area;
 }
 
-void FontLines::draw_long(QPainter& painter, const QString& line, double x, double baseline,
-                          double left_edge, double right_edge) const {
+FontLines::PieceShape& FontLines::piece_shape(const QString& piece) const {
+    if (auto it = pieces_.find(piece); it != pieces_.end())
+        return *it;
+    if (pieces_.size() >= MAX_PIECES)
+        pieces_.clear();
+    return *pieces_.insert(piece,
+                           {QFontMetricsF(font_).horizontalAdvance(piece) * scale_, std::nullopt});
+}
+
+void FontLines::draw_long(QPainter& painter, Line& line, QPointF pen, const QRectF& band,
+                          const QRectF& area, const QRectF& canvas) const {
     // Only the pieces from the first that reaches into the canvas to the last that starts
-    // inside it, so no call sees a far-away coordinate or a huge run.
-    const QFontMetricsF metrics(font_);
-    const double slack = BAND_BELOW * em_; // glyphs may overhang their advance a little
-    double left = x;
-    for (qsizetype start = 0, end; start < line.size() && left < right_edge; start = end) {
-        end = chunk_end(line, start);
-        const QString piece = line.mid(start, end - start);
-        const double w = metrics.horizontalAdvance(piece) * scale_;
-        if (left + w > left_edge - slack)
-            for (const QGlyphRun& run : shape(piece).runs)
-                painter.drawGlyphRun(QPointF(left, baseline), run);
-        left += w;
+    // inside it, so no call sees a far-away coordinate or a huge run. Each is measured and
+    // shaped once, when a picture first reaches it.
+    const double slack = BAND_BELOW * em_;             // glyphs may overhang their advance a little
+    std::vector<std::pair<double, std::size_t>> shown; // the pen's x, the piece
+    bool clipped = false;
+    double left = pen.x();
+    for (std::size_t p = 0; left < canvas.right(); ++p) {
+        if (p == line.pieces.size()) {
+            const qsizetype start = line.pieces.empty() ? 0 : line.pieces.back().end;
+            if (start >= line.text.size())
+                break;
+            const qsizetype end = chunk_end(line.text, start);
+            const double w = piece_shape(line.text.mid(start, end - start)).width;
+            line.pieces.push_back({start, end, w, std::nullopt});
+        }
+        Piece& piece = line.pieces[p];
+        if (left + piece.width > canvas.left() - slack) {
+            if (!piece.shaped) {
+                PieceShape& known =
+                    piece_shape(line.text.mid(piece.start, piece.end - piece.start));
+                if (!known.shaped)
+                    known.shaped = shape(line.text.mid(piece.start, piece.end - piece.start));
+                piece.shaped = known.shaped;
+            }
+            shown.emplace_back(left, p);
+            clipped = clipped || piece.shaped->clipped;
+        }
+        left += piece.width;
     }
+    if (clipped) {
+        painter.save();
+        painter.setClipRect(band, Qt::IntersectClip);
+    }
+    for (const auto& [x, p] : shown)
+        draw_shaped(painter, *line.pieces[p].shaped, QPointF(x, pen.y()), area);
+    if (clipped)
+        painter.restore();
 }
 
 } // namespace posquill

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGlyphRun>
+#include <QHash>
 #include <QList>
 #include <QRawFont>
 #include <QRectF>
@@ -65,18 +66,43 @@ class FontLines : public LineMeasure {
 
   private:
     // A line shaped once: its glyphs at the em, placed for a pen at (0, 0) on the
-    // baseline, and the box they cover.
+    // baseline, and the box they cover. Glyphs wholly outside the line's band are left
+    // out; `clipped` when some that are kept reach past it, so they are drawn cut at it.
     struct Shaped {
         QList<QGlyphRun> runs;
         QRectF ink;
+        bool clipped = false;
+    };
+    // A long line, measured in pieces as far as a picture has needed them: each piece's
+    // place in the text, its width and, once drawn, its glyphs.
+    struct Piece {
+        qsizetype start, end;
+        double width;
+        std::optional<Shaped> shaped;
+    };
+    // A piece's text measured and, once drawn, shaped: a run of marks on one letter is
+    // cut into pieces that are mostly the same text, shaped once for all of them.
+    struct PieceShape {
+        double width;
+        std::optional<Shaped> shaped;
+    };
+    struct Line {
+        Shaped whole;
+        bool long_ = false;
+        QString text;
+        std::vector<Piece> pieces;
     };
 
     // The indices of the lines whose band meets `area`, first and last.
     std::optional<std::pair<std::size_t, std::size_t>>
     visible(const TextItem& item, std::size_t count, const QRectF& area) const;
-    // The shaped line, or null where it is drawn piecewise (long).
-    const Shaped* shaped(std::string_view line) const;
+    // The line, shaped whole, or in pieces where it is long.
+    Line& shaped(std::string_view line) const;
     Shaped shape(const QString& text) const;
+    // Across `area`, the band of a line whose top is at `top`: where its glyphs are drawn,
+    // widened to whole pixels.
+    QRectF band(double top, const QRectF& area) const;
+    void draw_shaped(QPainter& painter, const Shaped& s, QPointF pen, const QRectF& area) const;
     // A font engine the shaping used (the family's or a fallback's): the same font at the
     // em, and the ink boxes of its glyphs at the shaping size as far as asked for.
     struct Engine {
@@ -86,8 +112,9 @@ class FontLines : public LineMeasure {
         QRectF bounds(quint32 glyph);
     };
     Engine& engine_of(const QRawFont& shaping) const;
-    void draw_long(QPainter& painter, const QString& line, double x, double baseline,
-                   double left_edge, double right_edge) const;
+    PieceShape& piece_shape(const QString& piece) const;
+    void draw_long(QPainter& painter, Line& line, QPointF pen, const QRectF& band,
+                   const QRectF& area, const QRectF& canvas) const;
     // Width at the em, by pieces, so no call sees a run too wide for the font engine.
     double width(const QString& text) const;
 
@@ -97,8 +124,9 @@ class FontLines : public LineMeasure {
     QFont font_;   // at SHAPING_PIXELS
     double ascent_;
     mutable std::vector<Engine> engines_;
-    mutable std::map<std::string, std::optional<Shaped>, std::less<>> current_;
-    mutable std::map<std::string, std::optional<Shaped>, std::less<>> previous_;
+    mutable QHash<QString, PieceShape> pieces_;
+    mutable std::map<std::string, Line, std::less<>> current_;
+    mutable std::map<std::string, Line, std::less<>> previous_;
 };
 
 } // namespace posquill

@@ -40,6 +40,23 @@ QString dropped(const QList<QVariant>& args) {
            args.at(2).toString();
 }
 
+// One letter carrying `marks` combining acute accents: a single character cluster longer
+// than the pieces a long line is shaped in.
+std::string marks_on_a_letter(char letter, int marks) {
+    std::string s(1, letter);
+    for (int i = 0; i < marks; ++i)
+        s += "\xcc\x81";
+    return s;
+}
+
+// A line longer than the pieces it is shaped in, of words, accents and a wide script.
+std::string long_mixed_line() {
+    std::string s;
+    for (int i = 0; i < 60; ++i)
+        s += "Fj\u00e9 \u05e9\u05dc\u05d5\u05dd g\u0301y ";
+    return s;
+}
+
 QColor pixel_at(const QImage& img, int x, int y) {
     return img.pixelColor(x, y);
 }
@@ -490,8 +507,10 @@ class TestPreviewCanvas : public QObject {
                 b.from_text = "gjpqy Qg\nÅÉÎ gjy fj\nyqg \u00c9\u0301\u0302\u030a";
                 b.from_size = size;
                 b.from_y = 0.337; // the lines' tops between pixel rows
-                b.to_text = "Ågyp\n\nÉjq";
+                b.to_text =
+                    "Ågyp\n\nÉjq\n" + marks_on_a_letter('Q', 700) + "\n" + long_mixed_line();
                 b.to_size = size / 2;
+                b.to_x = 0.1; // the long lines reach past the canvas's right edge
                 PreviewCanvas canvas;
                 canvas.draw(b, ten());
                 QImage whole(canvas.size(), QImage::Format_ARGB32_Premultiplied);
@@ -523,6 +542,11 @@ class TestPreviewCanvas : public QObject {
             {"size", [](Block& b) { b.from_size = std::int64_t{24}; }},
             {"family", [](Block& b) { b.font = "Courier New"; }},
             {"text emptied", [](Block& b) { b.to_text = ""; }},
+            {"a letter with many marks", [](Block& b) { b.to_text = marks_on_a_letter('a', 900); }},
+            {"a mark typed among them", [](Block& b) { b.to_text.insert(201, "x"); }},
+            {"a long line", [](Block& b) { b.from_text = long_mixed_line(); }},
+            {"a letter typed at its start", [](Block& b) { b.from_text.insert(0, "W"); }},
+            {"the long line's other box typed in", [](Block& b) { b.to_text += "y"; }},
         };
         auto picture = [](PreviewCanvas& canvas) {
             QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
@@ -640,6 +664,11 @@ class TestPreviewCanvas : public QObject {
                  b.from_text = std::string(20000, 'W');
                  b.from_size = std::int64_t{2'000'000'000};
                  b.from_x = (-1e6 - 10) / 90;
+             }},
+            {"a letter carrying a hundred thousand marks", "from",
+             [](Block& b, const std::string&) {
+                 b.from_text = marks_on_a_letter('W', 100'000);
+                 b.to_text = "x" + marks_on_a_letter('g', 5000) + " tail";
              }},
         };
         int n = 0;
