@@ -181,12 +181,27 @@ int run_case(const Case& c, int argc, char** argv) {
         canvas->repaint();
         arrow.add(ms_since(t));
     }
+    // A press and release on the From address in the preview: the press picks the nearest
+    // item, measuring the lines near it.
+    // The window may be too narrow for the whole picture, which is then scaled down.
+    const QSize full = canvas->sizeHint();
+    const double zoom = std::min(
+        {1.0, double(canvas->width()) / full.width(), double(canvas->height()) / full.height()});
+    const QPointF at = QPointF(36, 40) * zoom; // the From's first line, near its start
+    const auto t_drag = Clock::now();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(canvas, &event);
+    }
+    const double drag_ms = ms_since(t_drag);
     std::printf("%-11s %9.1f %9.0f %12.1f %12.1f %12.1f %12.1f %11.0f %7.1fx\n", c.name, file_mb,
                 open_ms, typed.median(), typed.max(), released.median(), released.max(), peak_mb(),
                 peak_mb() / file_mb);
-    std::printf("%-11s %9s %9.0f %12s %12s %12.1f %12.1f %11.0f  (click; arrow key; peak at "
-                "open)\n",
-                "", "", click_ms, "", "", arrow.median(), arrow.max(), open_peak);
+    std::printf("%-11s %9s %9.0f %12.1f %12s %12.1f %12.1f %11.0f  (click; preview press; "
+                "arrow key; peak at open)\n",
+                "", "", click_ms, drag_ms, "", arrow.median(), arrow.max(), open_peak);
     std::fflush(stdout);
     return 0;
 }

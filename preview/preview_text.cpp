@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -50,6 +51,48 @@ QString from_utf8(std::string_view line) {
             out += QString::fromUtf8(line.data() + start, static_cast<qsizetype>(length));
         },
         [&](char16_t) { out += QChar(0xFFFD); });
+    return out;
+}
+
+// Of a character cluster longer than a piece (a letter carrying hundreds of marks), the
+// first piece's worth is drawn, as the address box shows it on the cluster's first line;
+// the rest would only pile up on the same place, and costs shaping without end. Only
+// stretches without an ASCII character can hold such a cluster, so an ordinary line costs
+// one pass.
+QString without_long_cluster_tails(const QString& text) {
+    const qsizetype n = text.size();
+    QString out;
+    qsizetype copied = 0; // of `text`, into `out`
+    for (qsizetype i = 0; i < n;) {
+        if (text[i].unicode() < 0x80) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && text[end].unicode() >= 0x80)
+            ++end;
+        if (end - i > CHUNK) {
+            // An ASCII character may start the cluster.
+            const qsizetype start = i > 0 ? i - 1 : i;
+            QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text.constData() + start,
+                                         end - start);
+            qsizetype from = 0;
+            for (qsizetype to = clusters.toNextBoundary(); to > 0; to = clusters.toNextBoundary()) {
+                if (to - from > CHUNK) {
+                    qsizetype cut = start + from + CHUNK;
+                    if (text[cut].isLowSurrogate() && text[cut - 1].isHighSurrogate())
+                        ++cut;
+                    out.append(QStringView(text).mid(copied, cut - copied));
+                    copied = start + to;
+                }
+                from = to;
+            }
+        }
+        i = end;
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
     return out;
 }
 
@@ -182,7 +225,7 @@ FontLines::Line& FontLines::shaped(std::string_view line) const {
     QString text = from_utf8(line);
     if (text.size() > CHUNK) {
         l.long_ = true;
-        l.text = std::move(text);
+        l.text = without_long_cluster_tails(text);
     } else {
         l.whole = shape(text);
     }
@@ -190,17 +233,20 @@ FontLines::Line& FontLines::shaped(std::string_view line) const {
 }
 
 double FontLines::width(const QString& text) const {
-    const QFontMetricsF metrics(font_);
+    if (text.size() <= CHUNK)
+        return QFontMetricsF(font_).horizontalAdvance(text) * scale_;
+    // A long line is measured by the pieces it is drawn in, each known piece measured once:
+    // a press on the preview measures the lines near it.
     double w = 0;
     for (qsizetype start = 0, end; start < text.size(); start = end) {
         end = chunk_end(text, start);
-        w += metrics.horizontalAdvance(text.mid(start, end - start));
+        w += piece_shape(text.mid(start, end - start)).advance;
     }
     return w * scale_;
 }
 
 double FontLines::visible_width(std::string_view line) const {
-    QString text = from_utf8(line);
+    QString text = without_long_cluster_tails(from_utf8(line));
     qsizetype n = text.size();
     while (n > 0 && text.at(n - 1).isSpace())
         --n;
@@ -306,8 +352,7 @@ FontLines::PieceShape& FontLines::piece_shape(const QString& piece) const {
         return *it;
     if (pieces_.size() >= MAX_PIECES)
         pieces_.clear();
-    return *pieces_.insert(piece,
-                           {QFontMetricsF(font_).horizontalAdvance(piece) * scale_, std::nullopt});
+    return *pieces_.insert(piece, {QFontMetricsF(font_).horizontalAdvance(piece), std::nullopt});
 }
 
 void FontLines::draw_long(QPainter& painter, Line& line, QPointF pen, const QRectF& band,
@@ -325,7 +370,7 @@ void FontLines::draw_long(QPainter& painter, Line& line, QPointF pen, const QRec
             if (start >= line.text.size())
                 break;
             const qsizetype end = chunk_end(line.text, start);
-            const double w = piece_shape(line.text.mid(start, end - start)).width;
+            const double w = piece_shape(line.text.mid(start, end - start)).advance * scale_;
             line.pieces.push_back({start, end, w, std::nullopt});
         }
         Piece& piece = line.pieces[p];

@@ -83,7 +83,7 @@ class FontLines : public LineMeasure {
     // A piece's text measured and, once drawn, shaped: a run of marks on one letter is
     // cut into pieces that are mostly the same text, shaped once for all of them.
     struct PieceShape {
-        double width;
+        double advance; // at the shaping size
         std::optional<Shaped> shaped;
     };
     struct Line {
