@@ -530,6 +530,61 @@ class TestPreviewCanvas : public QObject {
         }
     }
 
+    // Of a character cluster longer than 256 UTF-16 units only its first 256 are drawn (the
+    // rest would pile up on the same place): the line looks and measures as if the cluster
+    // ended there, and the text after it follows at once; the halves of a surrogate pair
+    // stay together.
+    void an_overlong_cluster_is_drawn_as_its_first_256_units() {
+        auto repeat = [](const char* unit, int times) {
+            std::string s;
+            for (int i = 0; i < times; ++i)
+                s += unit;
+            return s;
+        };
+        struct Case {
+            const char* what;
+            std::string line, drawn_as;
+        };
+        const std::string acute = "\xcc\x81", below = "\xcc\xa3";
+        const std::string pair = "\xf0\x9d\x85\xa7"; // U+1D167, a combining mark
+        const Case cases[] = {
+            {"marks above", "a" + repeat(acute.c_str(), 5000) + " tail",
+             "a" + repeat(acute.c_str(), 255) + " tail"},
+            {"marks below, two clusters",
+             repeat(("g" + repeat(below.c_str(), 400) + " ").c_str(), 2),
+             repeat(("g" + repeat(below.c_str(), 255) + " ").c_str(), 2)},
+            {"cut within a surrogate pair",
+             "a" + repeat(acute.c_str(), 254) + pair + repeat(acute.c_str(), 9) + "z",
+             "a" + repeat(acute.c_str(), 254) + pair + "z"},
+            {"a cluster of exactly 256 units after a long plain text",
+             std::string(300, 'w') + "a" + repeat(acute.c_str(), 255) + "z",
+             std::string(300, 'w') + "a" + repeat(acute.c_str(), 255) + "z"},
+        };
+        auto picture = [](const Block& b) {
+            PreviewCanvas canvas;
+            canvas.draw(b, ten());
+            QImage img(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+            canvas.render(&img);
+            return img;
+        };
+        for (const Case& c : cases) {
+            Block b = factory();
+            b.from_text = c.drawn_as;
+            b.from_size = std::int64_t{20};
+            b.from_y = 1.5; // the marks' band inside the envelope
+            const QImage expected = picture(b);
+            b.from_text = c.line;
+            QVERIFY2(picture(b) == expected, c.what);
+
+            // Measured so too, for picking the address with the mouse.
+            PreviewCanvas canvas;
+            canvas.draw(b, ten());
+            const FontLines font(PreviewCanvasPeer(canvas).picture()->from);
+            const double width = font.visible_width(c.drawn_as);
+            QVERIFY2(width > 0 && font.visible_width(c.line) == width, c.what);
+        }
+    }
+
     void redraws_look_like_a_fresh_canvas() {
         struct Edit {
             const char* what;
