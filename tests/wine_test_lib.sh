@@ -3,17 +3,17 @@
 # the test's own, a private wineserver, an X display (Xvfb, with a window manager where asked)
 # and one clean-up that ends all of it by PID and removes what the test made; the one place
 # where Wine's own hiccups are retried (wine_call, find_window, start_window_program); the one
-# colour finder for screenshots; closing a window as a user does. With printing/wine_print_lib.sh,
-# a private cupsd with cups-pdf queues and the PDF checks. Sourced first; the caller sets test_name.
+# colour finder for screenshots; closing a window as a user does. With printing/cupsd_lib.sh (a
+# private cupsd with cups-pdf queues) and printing/pdf_checks.sh (the PDF checks), which the
+# CUPS tests share. Sourced first; the caller sets test_name.
 # A program the test starts itself keeps its PID in program_pid.
 # shellcheck shell=bash
 
-umask 022  # cupsd's filters run as lp and must read what the test writes
-# shellcheck source=printing/wine_print_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/printing/wine_print_lib.sh"
+# shellcheck source=printing/cupsd_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/printing/cupsd_lib.sh"
+# shellcheck source=printing/pdf_checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/printing/pdf_checks.sh"
 
-say() { echo "$test_name: $*"; }
-die() { echo "$test_name: FAIL: $*" >&2; exit 1; }
 # Under set -e a failing command ends the script; this says which one, so no test stops
 # without a word. (Command substitutions run without -e, so what fails inside them is not
 # taken for the script's end.)
@@ -21,40 +21,16 @@ said_where() {  # LINE COMMAND STATUS
   case $- in *e*) echo "$test_name: FAIL: stopped at line $1: '$2' ended with $3" >&2 ;; esac
 }
 
-# Wine turns Windows file names into Unix ones in the locale's character set, and the tests
-# use letters beyond ASCII; without a UTF-8 locale, C.UTF-8 (on every Debian) serves.
-[ "$(locale charmap 2>/dev/null)" = UTF-8 ] || export LC_ALL=C.UTF-8
-
-need() {  # COMMAND-OR-/PATH...: fails naming every one that is missing; the tests never skip
-  local missing=() x
-  for x in "$@"; do
-    case "$x" in
-      /*) [ -e "$x" ] || missing+=("$x") ;;
-      *) command -v "$x" >/dev/null 2>&1 || missing+=("$x") ;;
-    esac
-  done
-  [ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
-}
-
 # Set by wine_test_begin; keep=1 (--keep) leaves the whole work folder, prefix and all.
 keep=0
 bulky=()  # what goes with the prefix when a failed run's files are kept for a look
 
 wine_test_begin() {  # WORK-NAME INSTANCE-PREFIX
-  [ "$(id -u)" -eq 0 ] || die "must run as root (cupsd and the cups-pdf backend run as root)"
-  work=$(mktemp -d "${TMPDIR:-/tmp}/posquill-$1.XXXXXX")
-  chmod 755 "$work"  # cupsd's filters run as lp and read the spool below it
-  mkdir -p "$work/log"
-  # cups-pdf reads its settings only from /etc/cups/cups-pdf-INSTANCE.conf, so each queue gets
-  # an instance of its own named after this run, removed again at the end.
-  inst="$2$(basename "$work" | tr -dc 'A-Za-z0-9')"
-  cupsd_pid="" wineserver_pid="" server_dir="" xvfb_pid="" wm_pid="" program_pid=""
+  cupsd_work "$1" "$2"
+  wineserver_pid="" server_dir="" xvfb_pid="" wm_pid="" program_pid=""
   export WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
-  export CUPS_SERVER="$work/cups.sock"
-  export HOME="$work/home"
   unset WAYLAND_DISPLAY
-  mkdir -p "$HOME"
   trap wine_test_cleanup EXIT
   trap 'exit 130' INT TERM
   set -E
@@ -68,8 +44,7 @@ wine_test_cleanup() {
   stop_wine
   stop_pid "$wm_pid" TERM
   stop_pid "$xvfb_pid" TERM
-  stop_pid "$cupsd_pid" TERM
-  rm -f /etc/cups/cups-pdf-"$inst".conf /etc/cups/cups-pdf-"$inst"?.conf
+  cupsd_cleanup
   if [ -s "$work/log/retries.log" ]; then
     echo "$test_name: retried in this run (Wine's own failures, vanished windows, closes):" \
          "$(wc -l <"$work/log/retries.log")" >&2
@@ -83,15 +58,6 @@ wine_test_cleanup() {
     echo "$test_name: files kept in $work" >&2
   fi
   exit "$rc"
-}
-
-stop_pid() {  # PID SIGNAL: ends a process this script started, waiting up to 10 s before SIGKILL
-  local pid=$1 sig=$2
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
-  kill -"$sig" "$pid" 2>/dev/null || true
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  kill -9 "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
 }
 
 start_x() {  # WIDTHxHEIGHT [--wm]: a private Xvfb, with openbox as window manager; sets DISPLAY

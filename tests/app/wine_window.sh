@@ -63,7 +63,6 @@ profile_unix=$(wine_call --silent-is-failure "" "$work/log/wine-calls.log" 60 wi
 settings_dir="$profile_unix/AppData/Local/Brindlewick/Posquill"
 mkdir -p "$settings_dir"
 settings="$settings_dir/settings.json"
-label10='#10 (9.5 x 4.125)'
 settings_text() {  # PRINTER: the file as the program writes it (CR LF, no final line break)
   printf '%s' '{
   "printer": "'"$1"'",
@@ -179,8 +178,8 @@ say "Save Settings wrote the expected $(wc -c <"$settings") bytes (CR LF, printe
 click_at "$print_x" "$print_y"
 wait_pdf "$default"
 dpi=$(dpi_of "$stock_ppd"); dpi=${dpi:-300}
-{ expect_lines "$dpi" 10 0.5 0.4 "José Zoë" "123 Main St" "Fernhollow, ST 00000"
-  expect_lines "$dpi" 14 4.2 2.0 "Recipient Name" "456 Élm Street" "Anytown, ST 00000"; } >"$work/env10.want"
+{ expect_lines env10 "$dpi" 10 0.5 0.4 "José Zoë" "123 Main St" "Fernhollow, ST 00000"
+  expect_lines env10 "$dpi" 14 4.2 2.0 "Recipient Name" "456 Élm Street" "Anytown, ST 00000"; } >"$work/env10.want"
 check_pdf env10 "$pdf" 297 684 "Envelope - $label10" "$work/env10.want"
 want_status="Sent to printer: $default"
 status=""

@@ -33,7 +33,7 @@ need convert /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
 cups_test_begin cups-e2e
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-start_cupsd
+start_cupsd --ipp
 
 # ---- the printers ----
 queue() {  # NAME LETTER DPI SIZES SLOTS CUSTOM [MARGINS]
@@ -64,103 +64,12 @@ run_print() {  # SETTINGS PRINTER [TIMEOUT] -> $out, $rc, $took (seconds)
   [ "$rc" -ne 124 ] || die "posquill-print did not end within ${3:-60} s on '$2'"
 }
 
-# JSON settings with one block; texts are JSON string contents (\n, \uXXXX).
-write_settings() {  # FILE LABEL FROM_TEXT FROM_SIZE FROM_X FROM_Y TO_TEXT TO_SIZE TO_X TO_Y [FONT]
-  cat >"$1" <<JSON
-{
-  "printer": "",
-  "envelope": "$2",
-  "blocks": {
-    "$2": {
-      "from_text": "$3", "from_size": $4, "from_x": $5, "from_y": $6,
-      "to_text": "$7", "to_size": $8, "to_x": $9, "to_y": ${10},
-      "font": "${11:-Arial}"
-    }
-  }
-}
-JSON
-}
-
-# Where each line's character cell should start, in points, its character height and text:
-# the print layout's whole-pixel arithmetic at DPI. Also the bands each line owns, in device
-# pixels (from its top to the next line's), into $work/NAME.bands.
-expect_lines() {  # NAME DPI SIZE X Y LINE... -> "left<TAB>top<TAB>em<TAB>text" lines
-  local name=$1 dpi=$2 pt=$3 x=$4 y=$5 i=0 line; shift 5
-  for line in "$@"; do
-    awk -v dpi="$dpi" -v pt="$pt" -v x="$x" -v y="$y" -v i="$i" -v t="$line" -v bands="$work/$name.bands" 'BEGIN {
-      em = int(pt * dpi / 72); lh = int(pt * dpi / 72 * 1.25); top = int(y * dpi) + i * lh
-      printf "%.3f\t%.3f\t%.3f\t%s\n", int(x * dpi) * 72 / dpi, top * 72 / dpi, em * 72 / dpi, t
-      printf "%d %d\n", top, lh >> bands }'
-    i=$((i + 1))
-  done
-}
-
-# Liberation Sans, Arial's metric twin: the character cell's top lies this far above the
-# baseline, in ems (its ascender, 1854 of 2048 units), for GDI and for Qt alike.
-CELL_ASCENT=$(awk 'BEGIN { print 1854 / 2048 }')
-
 # The document Posquill handed CUPS for the newest job of QUEUE, as the spool keeps it.
 sent_document() {  # QUEUE -> $sent
   local id
   id=$(lpstat -W all -o "$1" | awk '{ sub(/.*-/, "", $1); print $1 }' | sort -n | tail -1)
   sent=$(printf '%s/spool/d%05d-001' "$work" "$id")
   [ -f "$sent" ] || die "the spool kept no document for job $id of $1"
-}
-
-# NAME PDF: the printed page is one envelope in landscape.
-check_sheet() {
-  local name=$1 info
-  info=$(pdfinfo "$2") || die "$name: pdfinfo cannot read $2"
-  echo "$info" | grep -q "^Pages: *1$" || die "$name: not one page: $(echo "$info" | grep Pages)"
-  # Landscape as seen: a portrait sheet of the envelope turned by 90 degrees.
-  echo "$info" | awk -v w="$3" -v h="$4" '
-    /^Page size:/ { pw = $3; ph = $5 } /^Page rot:/ { rot = $3 }
-    END { if (rot == 90 || rot == 270) { t = pw; pw = ph; ph = t }
-          exit !(pw - w < 1 && w - pw < 1 && ph - h < 1 && h - ph < 1) }' ||
-    die "$name: the page is not ${3} x ${4} pt in landscape: $(echo "$info" | grep -E 'Page (size|rot)' | tr '\n' ' ')"
-  pdffonts "$2" | grep -q LiberationSans || die "$name: Arial did not come out as Liberation Sans"
-}
-
-# NAME PDF DPI EXPECTED: in the document Posquill sent, each line's first word starts where
-# the layout puts it, within one device pixel, at the layout's character height, with the
-# characters asked for.
-check_layout() {
-  local name=$1 pdf=$2 dpi=$3 expected=$4 metrics asc desc result status=0
-  metrics=$(pdffonts "$pdf" | tail -n +3)
-  pdftotext -bbox "$pdf" "$work/$name.bbox.html" 2>/dev/null || die "$name: pdftotext failed"
-  # The font's ascent and descent as poppler measures word boxes with them.
-  asc=$(grep -a -o -E '/Ascent +-?[0-9]+' "$pdf" | awk '{ print $2 }' | sort -u)
-  desc=$(grep -a -o -E '/Descent +-?[0-9]+' "$pdf" | awk '{ print $2 }' | sort -u)
-  [ "$(echo "$asc" | wc -l)" -eq 1 ] && [ "$(echo "$desc" | wc -l)" -eq 1 ] ||
-    die "$name: expected one font in what was sent, found: $metrics"
-  result=$(awk -v asc="$asc" -v desc="$desc" -v cell="$CELL_ASCENT" -v px="$(awk -v d="$dpi" 'BEGIN { print 72 / d }')" '
-    FNR == NR { split($0, f, "\t"); want_x[++n] = f[1]; want_y[n] = f[2]; want_em[n] = f[3]; want_t[n] = f[4]; next }
-    /<word / {
-      match($0, /xMin="[^"]*"/); x0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
-      match($0, /yMin="[^"]*"/); y0 = substr($0, RSTART + 6, RLENGTH - 7) + 0
-      match($0, /yMax="[^"]*"/); y1 = substr($0, RSTART + 6, RLENGTH - 7) + 0
-      t = $0; sub(/^.*">/, "", t); sub(/<\/word>.*$/, "", t)
-      gsub(/&amp;/, "\\&", t); gsub(/&lt;/, "<", t); gsub(/&gt;/, ">", t); gsub(/&quot;/, "\"", t)
-      key = sprintf("%.2f", y0)
-      if (key != last) { m++; lx[m] = x0; ly0[m] = y0; ly1[m] = y1; lt[m] = t; last = key }
-      else lt[m] = lt[m] " " t
-    }
-    END {
-      bad = (m != n)
-      if (m != n) printf "LINES\tasked %d, found %d\n", n, m
-      for (i = 1; i <= n && i <= m; i++) {
-        fs = (ly1[i] - ly0[i]) / ((asc - desc) / 1000)
-        top = ly0[i] + asc / 1000 * fs - cell * fs
-        dx = lx[i] - want_x[i]; dy = top - want_y[i]; dem = fs - want_em[i]
-        ok = (dx <= px && dx >= -px && dy <= px && dy >= -px && dem < 0.25 && dem > -0.25 && lt[i] == want_t[i])
-        if (!ok) bad = 1
-        printf "%s\t%s: asked (%.2f, %.2f) em %.2f, got (%.2f, %.2f) em %.2f, off (%+.2f, %+.2f) pt; 1 pixel is %.2f pt\n",
-               ok ? "ok" : "OFF", lt[i], want_x[i], want_y[i], want_em[i], lx[i], top, fs, dx, dy, px
-      }
-      exit bad
-    }' "$expected" "$work/$name.bbox.html") || status=$?
-  echo "$result" | sed "s/^/$test_name: $name: /"
-  [ "$status" -eq 0 ] || die "$name: text not where, as large or as written as the layout puts it"
 }
 
 # Ink of the band [TOP, TOP+H) device pixels of a page image: "left top right bottom", or "none".
@@ -256,34 +165,14 @@ print_and_check() {
   wait_pdf "$queue"
   sent_document "$queue"
   check_sheet "$name" "$pdf" "$4" "$5"
-  check_layout "$name" "$sent" "$dpi" "$work/$name.want"
+  # In the document Posquill sent, each line where the layout puts it, within one device pixel.
+  check_lines "$name" "$sent" "$work/$name.want" in-order "$dpi"
   check_printed "$name" "$pdf" "$sent" "$dpi" "$work/$name.bands"
   check_job "$name" "$queue" "$7" "$8" "Envelope - $6"
   compare_preview "$name" "$pdf" "$dpi"
   compare_glyphs "$name"
 }
 
-label10='#10 (9.5 x 4.125)'
-label634='6-3/4 (6.5 x 3.625)'
-
-# NAME LABEL DPI: NAME.json and what its lines should come out as at DPI.
-settings_10() {  # NAME DPI
-  write_settings "$work/$1.json" "$label10" \
-    'Caf\u00e9 Zo\u00eb\n12 rue de l\u2019\u00c9glise\n75004 Paris' 10 0.25 0.57 \
-    'J\u00fcrgen Ma\u00df\nGro\u00dfe Stra\u00dfe 5\n50667 K\u00f6ln' 12 3.9 1.8
-  rm -f "$work/$1.bands"
-  { expect_lines "$1" "$2" 10 0.25 0.57 "Café Zoë" "12 rue de l’Église" "75004 Paris"
-    expect_lines "$1" "$2" 12 3.9 1.8 "Jürgen Maß" "Große Straße 5" "50667 Köln"; } >"$work/$1.want"
-}
-settings_634() {  # NAME DPI
-  write_settings "$work/$1.json" "$label634" \
-    'Your Name\n123 Main St\nFernhollow, ST 00000' 9 0.2 0.2 \
-    'Recipient Name\n456 Elm Street\nAnytown, ST 00000' 11 2.4 1.5
-  rm -f "$work/$1.bands"
-  { expect_lines "$1" "$2" 9 0.2 0.2 "Your Name" "123 Main St" "Fernhollow, ST 00000"
-    expect_lines "$1" "$2" 11 2.4 1.5 "Recipient Name" "456 Elm Street" "Anytown, ST 00000"; } \
-    >"$work/$1.want"
-}
 env10_media='na_number-10_4\.125x9\.5in.*'
 
 # ---- 1: both envelopes on a printer that lists them and a manual slot ----

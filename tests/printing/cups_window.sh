@@ -19,7 +19,7 @@ done
 cups_test_begin cups-window
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-start_cupsd
+start_cupsd --ipp
 write_ppd "$work/env.ppd" 300 "Letter:612:792 Env10:297:684 EnvPersonal:261:468" "Auto Manual" no
 # CUPS lists its destinations by name; the default-printer rule picks the Brother one, not
 # the first.

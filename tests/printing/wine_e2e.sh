@@ -92,24 +92,6 @@ run_print() {  # SETTINGS PRINTER -> $out (CRs dropped), $rc
   [ "$rc" -ne 124 ] || die "posquill-print timed out for printer '$2'"
 }
 
-# JSON settings with one block; texts are given as JSON string contents (\n, \uXXXX).
-write_settings() {  # FILE LABEL FROM_TEXT FROM_SIZE FROM_X FROM_Y TO_TEXT TO_SIZE TO_X TO_Y
-  cat >"$1" <<EOF
-{
-  "printer": "",
-  "envelope": "$2",
-  "blocks": {
-    "$2": {
-      "from_text": "$3", "from_size": $4, "from_x": $5, "from_y": $6,
-      "to_text": "$7", "to_size": $8, "to_x": $9, "to_y": ${10},
-      "font": "Arial"
-    }
-  }
-}
-EOF
-}
-
-
 # QUEUE NAME WIDTH HEIGHT LABEL: prints NAME.json on QUEUE and checks the PDF against NAME.want.
 print_and_check() {
   local queue=$1 name=$2
@@ -139,36 +121,23 @@ compare_preview() {
   [ "$check_rc" -eq 0 ] || die "$name: the preview and the printed page differ (pictures in $work)"
 }
 
+ppd_dpi() { dpi=$(dpi_of "$1"); dpi=${dpi:-300}; }  # PPD -> $dpi, the job's resolution
 
 # ---- 1: #10 on the stock PPD (paper code 20), non-ASCII addresses ----
-label10='#10 (9.5 x 4.125)'
-write_settings "$work/env10.json" "$label10" \
-  'Caf\u00e9 Zo\u00eb\n12 rue de l\u2019\u00c9glise\n75004 Paris' 10 0.25 0.57 \
-  'J\u00fcrgen Ma\u00df\nGro\u00dfe Stra\u00dfe 5\n50667 K\u00f6ln' 12 3.9 1.8
-dpi=$(dpi_of "$stock_ppd"); dpi=${dpi:-300}
-{ expect_lines "$dpi" 10 0.25 0.57 "Café Zoë" "12 rue de l’Église" "75004 Paris"
-  expect_lines "$dpi" 12 3.9 1.8 "Jürgen Maß" "Große Straße 5" "50667 Köln"; } >"$work/env10.want"
+ppd_dpi "$stock_ppd"
+settings_10 env10 "$dpi"
 print_and_check PosquillEnv10 env10 297 684 "$label10"
 
 # ---- 2: 6-3/4 on a PPD that lists EnvPersonal (paper code 38) ----
-label634='6-3/4 (6.5 x 3.625)'
-write_settings "$work/personal.json" "$label634" \
-  'Your Name\n123 Main St\nFernhollow, ST 00000' 9 0.2 0.2 \
-  'Recipient Name\n456 Elm Street\nAnytown, ST 00000' 11 2.4 1.5
-dpi=$(dpi_of "$work/personal.ppd"); dpi=${dpi:-300}
-{ expect_lines "$dpi" 9 0.2 0.2 "Your Name" "123 Main St" "Fernhollow, ST 00000"
-  expect_lines "$dpi" 11 2.4 1.5 "Recipient Name" "456 Elm Street" "Anytown, ST 00000"; } \
-  >"$work/personal.want"
+ppd_dpi "$work/personal.ppd"
+settings_634 personal "$dpi"
 print_and_check PosquillPersonal personal 261 468 "$label634"
 
 # ---- 3: #10 on a printer with margins: non-zero physical offsets are subtracted ----
-write_settings "$work/margins.json" "$label10" \
+ppd_dpi "$work/margins.ppd"
+envelope_job margins "$dpi" "$label10" \
   'Margin Sender\n1 Edge Road' 10 0.5 0.4 \
   'Margin Recipient\n2 Offset Lane\nPrintable Area' 14 4.2 2.0
-dpi=$(dpi_of "$work/margins.ppd"); dpi=${dpi:-300}
-{ expect_lines "$dpi" 10 0.5 0.4 "Margin Sender" "1 Edge Road"
-  expect_lines "$dpi" 14 4.2 2.0 "Margin Recipient" "2 Offset Lane" "Printable Area"; } \
-  >"$work/margins.want"
 print_and_check PosquillMargins margins 297 684 "$label10"
 
 # ---- 3b: 6-3/4 on the stock PPD: the driver swaps the user size for another page ----
@@ -198,8 +167,7 @@ pdfs=$(find "$work/pdf" -name '*.pdf' | wc -l)
 
 # ---- nothing of the run may outlive it ----
 stop_wine
-stop_pid "$cupsd_pid" TERM
-cupsd_pid=""
+stop_cupsd
 for _ in $(seq 25); do [ -z "$(wine_left)" ] && break; sleep 0.2; done
 [ -z "$(wine_left)" ] || die "Wine processes of this run outlived its wineserver:$(wine_left)"
 say "all checks passed"
