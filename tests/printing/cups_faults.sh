@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Print servers that go wrong: posquill-print against a stand-in (cups_stand_in.py) in front of
 # a private cupsd, which injects one fault at a chosen IPP operation and forwards the rest.
-# Every row must end in exit 1 with its own words (never "Sent to printer"), within the job's
-# deadline, and leave no job not completed in cupsd: a job created before the fault is
+# Every fault row must end in exit 1 with its own words (never "Sent to printer"), within the
+# job's deadline, and leave no job not completed in cupsd: a job created before the fault is
 # cancelled. The 401 rows run on a terminal (script), where libcups would ask for a password.
 # Each row is reported (words, seconds, jobs left); the test fails if any row failed.
 #
@@ -56,7 +56,9 @@ words_of() {  # KEY: the description posquill-print gives after "Print failed:"
 
 lookups=CUPS-Get-Printers,CUPS-Get-Default,Get-Printer-Attributes
 # NAME;FAULT;OPERATIONS;RUNS;TERMINAL;JOB (cupsd creates one before the fault);WORDS (keys, |: or)
+# The first row proves the stand-in a faithful go-between: without a fault the envelope prints.
 rows=(
+  "no fault;pass;any;1;no;yes;sent"
   "stall mid-document;stall;Send-Document;1;no;yes;silent"
   "cut at Send-Document;cut;Send-Document;20;no;yes;lost"
   "Create-Job answer held back;hold-answer;Create-Job;1;no;yes;silent"
@@ -97,22 +99,25 @@ run_once() {
   set -e
   took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
   stop_pid "$program_pid" TERM; program_pid=""
-  injected=$(grep -c " at " "$work/log/stand-in.out" || true)
+  injected=$(grep -c "^fault " "$work/log/stand-in.out" || true)
+  cat "$work/log/stand-in.out" >>"$work/log/stand-in.all"
 }
 
-failed_rows=()
+failed_rows=() ran=0
 for row in "${rows[@]}"; do
   IFS=';' read -r name fault ops runs terminal job keys <<<"$row"
   [[ "$name" =~ $only ]] || continue
-  wanted=()
+  ran=$((ran + 1))
+  wanted=() want_rc=1
   IFS='|' read -ra wanted_keys <<<"$keys"
   for key in "${wanted_keys[@]}"; do wanted+=("Print failed:"$'\n'"$(words_of "$key")"); done
+  [ "$keys" != sent ] || wanted=("Sent to printer: PqFault") want_rc=0
   declare -A seen=()
   worst=0 left=0 bad=""
   for _ in $(seq "$runs"); do
     jobs_before=$(all_jobs)
     run_once "$fault" "$ops" "$terminal"
-    for _ in $(seq 15); do [ "$(not_completed)" -eq 0 ] && break; sleep 0.2; done
+    for _ in $(seq 50); do [ "$(not_completed)" -eq 0 ] && break; sleep 0.2; done
     now_left=$(not_completed) created=$(($(all_jobs) - jobs_before))
     [ "$rc" -ne 124 ] || out="(still running after $LIMIT s)${out:+, having said: $out}"
     seen["exit $rc: ${out//$'\n'/ }"]=$((${seen["exit $rc: ${out//$'\n'/ }"]:-0} + 1))
@@ -120,10 +125,11 @@ for row in "${rows[@]}"; do
     left=$((left + now_left))
     ok=0
     for w in "${wanted[@]}"; do [ "$out" = "$w" ] && ok=1; done
-    [ "$rc" -eq 1 ] && [ "$ok" -eq 1 ] || bad+=" words;"
+    [ "$rc" -eq "$want_rc" ] && [ "$ok" -eq 1 ] || bad+=" words;"
     awk -v t="$took" -v d="$DEADLINE" 'BEGIN { exit !(t <= d) }' || bad+=" over ${DEADLINE} s;"
     [ "$now_left" -eq 0 ] || bad+=" $now_left job(s) left;"
-    [ "$injected" -gt 0 ] || bad+=" the stand-in never injected the fault;"
+    [ "$injected" -gt 0 ] || [ "$fault" = pass ] || bad+=" the stand-in never injected the fault;"
+    [ "$fault" != pass ] || compgen -G "$work/pdf/PqFault/*.pdf" >/dev/null || bad+=" no PDF came out;"
     if [ "$job" = yes ]; then
       [ "$created" -ge 1 ] || bad+=" cupsd never created the job the fault should come after;"
     else
@@ -135,10 +141,10 @@ for row in "${rows[@]}"; do
   for o in "${!seen[@]}"; do say "  ${seen[$o]}x $o"; done
   if [ -n "$bad" ]; then
     say "  FAILED:$(echo "$bad" | tr ';' '\n' | sort -u | tr '\n' ';' | sed 's/;$//;s/^;//')"
-    say "  wanted exit 1 and: $(printf '%s / ' "${wanted[@]//$'\n'/ }" | sed 's| / $||')"
+    say "  wanted exit $want_rc and: $(printf '%s / ' "${wanted[@]//$'\n'/ }" | sed 's| / $||')"
     failed_rows+=("$name")
   fi
   unset seen
 done
-[ ${#failed_rows[@]} -eq 0 ] || die "${#failed_rows[@]} of ${#rows[@]} rows failed: $(printf '%s; ' "${failed_rows[@]}")"
-say "all ${#rows[@]} rows passed"
+[ ${#failed_rows[@]} -eq 0 ] || die "${#failed_rows[@]} of $ran rows failed: $(printf '%s; ' "${failed_rows[@]}")"
+say "all $ran rows passed"

@@ -17,7 +17,8 @@ FAULT is one of:
   401 403 500   that HTTP status (401 asks for Basic authentication)
   garbage       bytes that are not HTTP, then close
 OPERATIONS: names or numbers of IPP operations, comma-separated (e.g. Create-Job,0x4002), or
-"any". Each fault is announced on stdout as "FAULT at OPERATION".
+"any". Each request is logged on stdout: "forward METHOD PATH OPERATION [chunked]
+[100-continue]" or "fault FAULT at OPERATION".
 
 Keep-alive, chunked request bodies and Expect: 100-continue are handled: the stand-in answers
 the 100 itself (it must see the body before deciding) and does not pass Expect on.
@@ -178,7 +179,8 @@ class Connection:
             req = read_message(reader, True)
             if req is None:
                 return
-            if req.field("expect").lower() == "100-continue":
+            expect = req.field("expect").lower() == "100-continue"
+            if expect:
                 self.client.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
             head = b"".join(ln + b"\r\n" for ln in req.head.split(b"\r\n")[:-2]
                             if not ln.lower().startswith(b"expect:")) + b"\r\n"
@@ -187,13 +189,16 @@ class Connection:
                 r, d = req.piece()
                 raw, data = raw + r, data + d
             op = int.from_bytes(data[2:4], "big") if len(data) >= 4 else None
+            name = "-" if op is None else NAMES.get(op, hex(op))
             if op is None or self.fault == "pass" or not ("any" in self.ops or op in self.ops):
+                print(f"forward {' '.join(req.start[:2])} {name}" + " chunked" * req.chunked
+                      + " 100-continue" * expect, flush=True)
                 reply, resp = self.forward(req, head, raw)
                 self.client.sendall(reply)
                 if resp.to_close or resp.field("connection").lower() == "close":
                     return
                 continue
-            print(f"{self.fault} at {NAMES.get(op, hex(op))}", flush=True)
+            print(f"fault {self.fault} at {name}", flush=True)
             if self.fault == "stall":
                 threading.Event().wait()  # never reads on, never answers
             if self.fault == "cut":
