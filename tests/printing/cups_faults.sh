@@ -32,7 +32,7 @@ DEADLINE=30 LIMIT=45
 
 cups_test_begin cups-faults
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
-mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_cupsd
 write_ppd "$work/fault.ppd" 300 "Letter:612:792 Env10:297:684" "Auto Manual" no
 make_queue PqFault a "$work/fault.ppd"
@@ -112,8 +112,8 @@ for row in "${rows[@]}"; do
   IFS='|' read -ra wanted_keys <<<"$keys"
   for key in "${wanted_keys[@]}"; do wanted+=("Print failed:"$'\n'"$(words_of "$key")"); done
   [ "$keys" != sent ] || wanted=("Sent to printer: PqFault") want_rc=0
-  declare -A seen=()
-  worst=0 left=0 bad=""
+  declare -A seen=() why=()  # outputs with their counts; the ways the row failed
+  worst=0 left=0
   for _ in $(seq "$runs"); do
     jobs_before=$(all_jobs)
     run_once "$fault" "$ops" "$terminal"
@@ -125,26 +125,26 @@ for row in "${rows[@]}"; do
     left=$((left + now_left))
     ok=0
     for w in "${wanted[@]}"; do [ "$out" = "$w" ] && ok=1; done
-    [ "$rc" -eq "$want_rc" ] && [ "$ok" -eq 1 ] || bad+=" words;"
-    awk -v t="$took" -v d="$DEADLINE" 'BEGIN { exit !(t <= d) }' || bad+=" over ${DEADLINE} s;"
-    [ "$now_left" -eq 0 ] || bad+=" $now_left job(s) left;"
-    [ "$injected" -gt 0 ] || [ "$fault" = pass ] || bad+=" the stand-in never injected the fault;"
-    [ "$fault" != pass ] || compgen -G "$work/pdf/PqFault/*.pdf" >/dev/null || bad+=" no PDF came out;"
+    [ "$rc" -eq "$want_rc" ] && [ "$ok" -eq 1 ] || why["words"]=1
+    awk -v t="$took" -v d="$DEADLINE" 'BEGIN { exit !(t <= d) }' || why["over $DEADLINE s"]=1
+    [ "$now_left" -eq 0 ] || why["jobs left"]=1
+    [ "$injected" -gt 0 ] || [ "$fault" = pass ] || why["the stand-in never injected the fault"]=1
+    [ "$fault" != pass ] || compgen -G "$work/pdf/PqFault/*.pdf" >/dev/null || why["no PDF came out"]=1
     if [ "$job" = yes ]; then
-      [ "$created" -ge 1 ] || bad+=" cupsd never created the job the fault should come after;"
+      [ "$created" -ge 1 ] || why["cupsd never created the job the fault should come after"]=1
     else
-      [ "$created" -eq 0 ] || bad+=" $created job(s) created;"
+      [ "$created" -eq 0 ] || why["a job was created"]=1
     fi
     cancel -a >/dev/null 2>&1 || true  # the next row starts with an empty queue
   done
   say "$name: at most $worst s, $left job(s) left"
   for o in "${!seen[@]}"; do say "  ${seen[$o]}x $o"; done
-  if [ -n "$bad" ]; then
-    say "  FAILED:$(echo "$bad" | tr ';' '\n' | sort -u | tr '\n' ';' | sed 's/;$//;s/^;//')"
+  if [ ${#why[@]} -gt 0 ]; then
+    say "  FAILED: $(printf '%s; ' "${!why[@]}")"
     say "  wanted exit $want_rc and: $(printf '%s / ' "${wanted[@]//$'\n'/ }" | sed 's| / $||')"
     failed_rows+=("$name")
   fi
-  unset seen
+  unset seen why
 done
 [ ${#failed_rows[@]} -eq 0 ] || die "${#failed_rows[@]} of $ran rows failed: $(printf '%s; ' "${failed_rows[@]}")"
 say "all $ran rows passed"
