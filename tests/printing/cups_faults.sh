@@ -117,7 +117,10 @@ for row in "${rows[@]}"; do
   for _ in $(seq "$runs"); do
     jobs_before=$(all_jobs)
     run_once "$fault" "$ops" "$terminal"
-    for _ in $(seq 50); do [ "$(not_completed)" -eq 0 ] && break; sleep 0.2; done
+    # A cancelled job is done when the tool ends; a printed one within cups-pdf's 30 s.
+    for _ in $(seq "$([ "$fault" = pass ] && echo 150 || echo 15)"); do
+      [ "$(not_completed)" -eq 0 ] && break; sleep 0.2
+    done
     now_left=$(not_completed) created=$(($(all_jobs) - jobs_before))
     [ "$rc" -ne 124 ] || out="(still running after $LIMIT s)${out:+, having said: $out}"
     seen["exit $rc: ${out//$'\n'/ }"]=$((${seen["exit $rc: ${out//$'\n'/ }"]:-0} + 1))
