@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# Prints envelopes through real print chains end to end, with posquill-print against a private
+# cupsd, and reads what the printer itself would get:
+#  - a driverless IPP Everywhere queue (lpadmin -m everywhere) in front of CUPS's own
+#    ippeveprinter, made as an HL-L2370DW, on a private D-Bus system bus with an Avahi daemon of
+#    the test's own (loopback only): the PWG raster it keeps is decoded and its header (page
+#    size, the manual source's MediaPosition, resolution) and the ink of every line checked;
+#  - real PostScript printer PPDs from Debian's driver packages (Lexmark T640 through
+#    foomatic-rip, HP LaserJet P2055 through CUPS's PostScript filters), each queue ending in a
+#    socket listener that keeps the bytes: one page-size request of the envelope's size, the
+#    manual slot's own code from the PPD, the text in place once Ghostscript renders it;
+#  - the free Brother driver's HL-L2340D queue, which lists neither envelope: refused in words
+#    that name the envelope, what the printer offers and the way out.
+# Each line's ink on what arrived lies within one device pixel of the same line in the
+# document Posquill sent, whose lines in turn lie within one device pixel of the layout.
+# The driver files come from scripts/driver-ppds (downloaded and unpacked, not installed).
+#
+# Usage: cups_chains.sh --tool posquill-print [--drivers DIR] [--keep]
+# Needs root (cupsd, avahi-daemon) and the packages of scripts/install-deps test.
+set -euo pipefail
+test_name=cups_chains
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=cups_test_lib.sh
+source "$here/cups_test_lib.sh"
+
+tool="" drivers=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --tool) tool=$2; shift 2 ;;
+    --drivers) drivers=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    *) die "unknown argument: $1" ;;
+  esac
+done
+[ -x "$tool" ] || die "no posquill-print given (--tool)"
+need dbus-daemon avahi-daemon ippeveprinter gs convert identify /usr/lib/cups/backend/ipp \
+     /usr/lib/cups/backend/socket /usr/lib/cups/filter/foomatic-rip \
+     /usr/lib/cups/filter/gstoraster /usr/lib/cups/filter/pstops \
+     /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
+if [ -z "$drivers" ]; then
+  drivers=$("$here/../../scripts/driver-ppds") || die "the driver files could not be had (scripts/driver-ppds)"
+fi
+lexmark_ppd=$drivers/Lexmark-T640-Postscript.ppd
+hp_ppd=$drivers/hp-laserjet_p2055_series-ps.ppd
+[ -s "$lexmark_ppd" ] && [ -s "$hp_ppd" ] && [ -s "$drivers/drv/brlaser.drv" ] ||
+  die "driver files missing in $drivers"
+
+cups_test_begin cups-chains
+export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+dbus_pid="" avahi_pid="" eve_pid="" listen_pid=""
+trap chains_cleanup EXIT
+chains_cleanup() {
+  local rc=$?
+  stop_pid "$listen_pid" TERM
+  stop_pid "$eve_pid" TERM
+  stop_pid "$avahi_pid" TERM
+  stop_pid "$dbus_pid" TERM
+  (exit "$rc")
+  cups_test_cleanup
+}
+
+# ---- the private cupsd: the network backends beside cups-pdf, the Brother driver's .drv among
+# the machine's own and its filter among the machine's ----
+cupsd_datadir=$work/data cupsd_loglevel=debug  # the debug log names each filter run
+mkdir -p "$cupsd_datadir/drv" "$work/bin/backend"
+for d in /usr/share/cups/*; do
+  [ "$(basename "$d")" = drv ] || ln -s "$d" "$cupsd_datadir/$(basename "$d")"
+done
+for d in /usr/share/cups/drv/*; do [ -e "$d" ] && ln -s "$d" "$cupsd_datadir/drv/"; done
+ln -sf "$drivers/drv/brlaser.drv" "$cupsd_datadir/drv/brlaser.drv"
+install -m 700 /usr/lib/cups/backend/ipp "$work/bin/backend/ipp"  # runs as root, like CUPS's own
+install -m 755 /usr/lib/cups/backend/socket "$work/bin/backend/socket"
+start_cupsd --ipp
+rm "$work/bin/filter"
+mkdir "$work/bin/filter"
+for f in /usr/lib/cups/filter/*; do ln -s "$f" "$work/bin/filter/"; done
+ln -s "$drivers/filter/rastertobrlaser" "$work/bin/filter/"
+
+free_port() { python3 -c 'import socket; s = socket.socket()
+s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# ---- a driverless printer: ippeveprinter needs an Avahi daemon on the system D-Bus; both run
+# here on a bus of the test's own, loopback only ----
+start_driverless() {
+  mkdir -p "$work/dbus" "$work/eve"
+  cat >"$work/dbus/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/dbus/system_bus_socket</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_type="method_call"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+  <includedir>/usr/share/dbus-1/system.d</includedir>
+</busconfig>
+CONF
+  dbus-daemon --config-file="$work/dbus/system.conf" --nofork --nopidfile \
+    >"$work/log/dbus.out" 2>&1 &
+  dbus_pid=$!
+  for _ in $(seq 50); do [ -S "$work/dbus/system_bus_socket" ] && break; sleep 0.1; done
+  [ -S "$work/dbus/system_bus_socket" ] || die "the private D-Bus did not start: $(cat "$work/log/dbus.out")"
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/dbus/system_bus_socket"
+
+  cat >"$work/avahi.conf" <<CONF
+[server]
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=lo
+ratelimit-interval-usec=1000000
+ratelimit-burst=1000
+[wide-area]
+enable-wide-area=no
+[publish]
+publish-hinfo=no
+publish-workstation=no
+[reflector]
+[rlimits]
+CONF
+  # The daemon keeps its PID file there; one left by a killed run would stop it.
+  mkdir -p /run/avahi-daemon
+  if [ -f /run/avahi-daemon/pid ] && ! kill -0 "$(cat /run/avahi-daemon/pid)" 2>/dev/null; then
+    rm -f /run/avahi-daemon/pid
+  fi
+  avahi-daemon --no-drop-root --no-chroot --no-rlimits --no-proc-title -f "$work/avahi.conf" \
+    >"$work/log/avahi.out" 2>&1 &
+  avahi_pid=$!
+  for _ in $(seq 50); do
+    grep -q "Server startup complete" "$work/log/avahi.out" && break
+    kill -0 "$avahi_pid" 2>/dev/null || die "avahi-daemon exited: $(cat "$work/log/avahi.out")"
+    sleep 0.2
+  done
+
+  eve_port=$(free_port)
+  ippeveprinter -p "$eve_port" -d "$work/eve" -k -f image/pwg-raster,image/jpeg -M Brother \
+    -m "HL-L2370DW series" "Posquill Eve $$" >"$work/log/eve.out" 2>&1 &
+  eve_pid=$!
+  for _ in $(seq 100); do
+    ipptool -q "ipp://127.0.0.1:$eve_port/ipp/print" get-printer-attributes.test 2>/dev/null && break
+    kill -0 "$eve_pid" 2>/dev/null || die "ippeveprinter exited: $(cat "$work/log/eve.out")"
+    sleep 0.2
+  done
+  lpadmin -p PqEvery -E -v "ipp://127.0.0.1:$eve_port/ipp/print" -m everywhere 2>"$work/log/lpadmin.err" ||
+    die "lpadmin -m everywhere failed: $(cat "$work/log/lpadmin.err")"
+  say "driverless: ippeveprinter on port $eve_port, queue PqEvery"
+}
+
+out="" rc=0
+run_print() {  # SETTINGS PRINTER -> $out, $rc
+  set +e
+  out=$(timeout 60 "$tool" "$1" "$2" 2>>"$work/log/tool.err")
+  rc=$?
+  set -e
+  [ "$rc" -ne 124 ] || die "posquill-print did not end within 60 s on '$2'"
+}
+
+# The queue's newest job has completed; its id in $job_id.
+wait_completed() {  # QUEUE
+  job_id=$(lpstat -W all -o "$1" | awk '{ sub(/.*-/, "", $1); print $1 }' | sort -n | tail -1)
+  [ -n "$job_id" ] || die "no job on $1"
+  for _ in $(seq 300); do
+    [ -z "$(queued "$1")" ] && break
+    sleep 0.2
+  done
+  [ -z "$(queued "$1")" ] || { tail -30 "$work/log/error_log" >&2; die "job $job_id on $1 not done in 60 s"; }
+  job_attributes "$1" | grep -q "job-state (enum) = completed" ||
+    { tail -30 "$work/log/error_log" >&2; die "job $job_id on $1 did not complete: $(job_attributes "$1" | grep job-state)"; }
+}
+
+# The document Posquill handed CUPS for job $job_id, as the spool keeps it.
+sent_document() {
+  sent=$(printf '%s/spool/d%05d-001' "$work" "$job_id")
+  [ -f "$sent" ] || die "the spool kept no document for job $job_id"
+}
+
+# The filters CUPS ran for job $job_id, as its debug log names them.
+filters_run() {
+  grep -E "\[Job $job_id\] (Started filter|Started backend)" "$work/log/error_log" |
+    sed -E 's/.*Started (filter|backend) ([^ ]*).*/\2/' | xargs -n1 basename | paste -sd' '
+}
+
+# NAME QUEUE TITLE DOC: the job keeps its title in the queue and its one-word document name.
+check_names() {
+  local attrs
+  attrs=$(job_attributes "$2")
+  echo "$attrs" | grep -q "job-name (nameWithoutLanguage) = $3\$" ||
+    die "$1: the queue's title is not '$3': $(echo "$attrs" | grep job-name)"
+  echo "$attrs" | grep -q "document-name-supplied (nameWithoutLanguage) = $4\$" ||
+    die "$1: the document's name is not '$4': $(echo "$attrs" | grep document-name || echo none)"
+}
+
+# Ink of the band [TOP, TOP+H) device pixels of a page image: "left top right bottom", or "none".
+band_ink() {  # IMAGE TOP H
+  local box
+  box=$(convert "$1" -crop "x$3+0+$2" +repage -threshold 50% -trim -format '%@' info: 2>/dev/null)
+  case "$box" in
+    ''|0x0*|1x1+0+0) echo none ;;
+    *) echo "$box" | awk -F'[x+]' -v t="$2" '{ print $3, $4 + t, $3 + $1 - 1, $4 + t + $2 - 1 }' ;;
+  esac
+}
+
+# NAME ARRIVED DPI: the page the printer got (a portrait picture at DPI, the envelope turned a
+# quarter counter-clockwise onto it, as CUPS turns a landscape page: its top-left corner at the
+# sheet's bottom-left) is the document Posquill sent, unscaled: turned back, it has the size
+# of the sent page at DPI and each line's ink within one device pixel of the sent one's. The
+# sent document's lines lie within one device pixel of the layout (check_lines), so the
+# printed ones lie within two.
+check_ink() {
+  local name=$1 dpi=$3 top h a b worst=0 size_a size_b
+  convert "$2" -rotate 90 "$work/$name-arrived.png" || die "$name: cannot turn $2"
+  pdftoppm -r "$dpi" -gray -png -singlefile "$sent" "$work/$name-sent" || die "$name: pdftoppm failed"
+  size_a=$(identify -format '%w %h' "$work/$name-arrived.png")
+  size_b=$(identify -format '%w %h' "$work/$name-sent.png")
+  echo "$size_a $size_b" | awk '{ d1 = $1 - $3; d2 = $2 - $4; exit !(d1 * d1 <= 1 && d2 * d2 <= 1) }' ||
+    die "$name: the page arrived as $size_a device pixels turned back, the sent one is $size_b"
+  while read -r top h; do
+    a=$(band_ink "$work/$name-arrived.png" "$top" "$h")
+    b=$(band_ink "$work/$name-sent.png" "$top" "$h")
+    if [ "$a" = none ] && [ "$b" != none ]; then
+      convert "$2" -rotate 270 "$work/$name-other-way.png"
+      [ "$(band_ink "$work/$name-other-way.png" "$top" "$h")" = none ] ||
+        die "$name: the chain turned the envelope clockwise (its top-left corner at the sheet's top-right)"
+    fi
+    [ "$a" != none ] && [ "$b" != none ] ||
+      die "$name: no ink in the band from $top px (arrived: $a, sent: $b)"
+    worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
+  done <"$work/$name.bands"
+  # Nothing else on the page: the ink of the whole page, too.
+  a=$(band_ink "$work/$name-arrived.png" 0 "${size_a#* }")
+  b=$(band_ink "$work/$name-sent.png" 0 "${size_b#* }")
+  worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
+  [ "$worst" -le 1 ] || die "$name: the lines arrived up to $worst device pixels from where they were sent"
+  say "$name: page ${size_a/ /x} px at $dpi dpi, every line's ink within $worst device pixel of the sent one's"
+}
+
+# The code a PPD gives an option's choice, on one line.
+ppd_code() {  # PPD KEY CHOICE
+  python3 - "$@" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="latin-1").read()
+m = re.search(r'^\*%s %s(?:/[^:]*)?: *"([^"]*)"' % (re.escape(sys.argv[2]), re.escape(sys.argv[3])),
+              text, re.M)
+print(" ".join(m.group(1).split()) if m else "")
+PY
+}
+
+# ---- 1: driverless: ippeveprinter's PWG raster ----
+start_driverless
+eve_ppd=$work/etc/ppd/PqEvery.ppd
+for _ in $(seq 100); do [ -s "$eve_ppd" ] && break; sleep 0.1; done  # cupsd writes it after answering
+[ -s "$eve_ppd" ] || die "driverless: cupsd made no PPD for PqEvery"
+eve_dpi=$(sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$eve_ppd" | head -1)
+eve_position=$(ppd_code "$eve_ppd" InputSlot Manual | sed -n 's/.*MediaPosition *\([0-9]*\).*/\1/p')
+[ -n "$eve_dpi" ] && [ -n "$eve_position" ] ||
+  die "driverless: the queue's PPD names no resolution or no manual slot with a MediaPosition"
+say "driverless: the printer offers $eve_dpi dpi, its manual slot is MediaPosition $eve_position"
+
+print_driverless() {  # NAME W H (the envelope's portrait sheet in points)
+  local name=$1 w=$2 h=$3 raster head
+  run_print "$work/$name.json" PqEvery
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: PqEvery" ] || die "$name on PqEvery: exit $rc, said: $out"
+  wait_completed PqEvery
+  sent_document
+  check_lines "$name" "$sent" "$work/$name.want" in-order "$eve_dpi"
+  raster=$(ls -t "$work"/eve/*.pwg 2>/dev/null | head -1 || true)
+  [ -n "$raster" ] || die "$name: ippeveprinter kept no PWG raster: $(ls "$work/eve")"
+  head=$(python3 "$here/chain_checks.py" pwg "$raster" "$work/$name-arrived.pgm") ||
+    die "$name: the raster could not be read"
+  mv "$raster" "$work/$name.pwg"
+  field() { echo "$head" | sed -n "s/^$1=//p" | head -1; }
+  [ "$(field pages)" = 1 ] || die "$name: $(field pages) pages arrived"
+  [ "$(field PageSizeW) $(field PageSizeH)" = "$w $h" ] ||
+    die "$name: page size $(field PageSizeW) x $(field PageSizeH) pt arrived, not $w x $h"
+  [ "$(field HWResolutionX) $(field HWResolutionY)" = "$eve_dpi $eve_dpi" ] ||
+    die "$name: $(field HWResolutionX) x $(field HWResolutionY) dpi arrived, not $eve_dpi"
+  [ "$(field MediaPosition)" = "$eve_position" ] ||
+    die "$name: MediaPosition $(field MediaPosition) arrived, the manual slot is $eve_position"
+  say "$name: raster $(field PageSizeW) x $(field PageSizeH) pt, $(field HWResolutionX) dpi," \
+      "MediaPosition $(field MediaPosition), $(field Width) x $(field Height) px," \
+      "chain: $(filters_run)"
+  check_ink "$name" "$work/$name-arrived.pgm" "$eve_dpi"
+  check_names "$name" PqEvery "Envelope - $(jq_label "$name")" "$(doc_of "$name")"
+}
+jq_label() { sed -n 's/^  "envelope": "\(.*\)",$/\1/p' "$work/$1.json"; }
+doc_of() { case "$(jq_label "$1")" in "$label10") echo Envelope-10 ;; *) echo Envelope-6-3-4 ;; esac; }
+
+settings_10 every10 "$eve_dpi"
+print_driverless every10 297 684
