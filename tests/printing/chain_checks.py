@@ -10,7 +10,8 @@
   chain_checks.py ps FILE
       what a PostScript job asks of the printer, one a line: "feature KEY OPTION<TAB>CODE" for
       each %%BeginFeature block (its code on one line), "pagesize W H" for each literal
-      /PageSize request anywhere, "custom W H" for each custom page size, "title TEXT",
+      /PageSize request anywhere, "custom W H" for each custom page size (its numbers
+      before the PPD's CustomPageSize code, or foomatic-rip's "PageSize {Width=W Height=H}"), "title TEXT",
       "pages N".
 """
 import os
@@ -121,12 +122,17 @@ def ps(path):
     for m in re.finditer(r"%%BeginFeature: *\*(\S+) *([^\r\n]*)[\r\n]+(.*?)%%EndFeature", text, re.S):
         code = " ".join(m.group(3).split())
         print("feature %s %s\t%s" % (m.group(1), m.group(2).strip(), code))
+        # A custom size: its numbers before the PPD's code, or (foomatic-rip) in the choice.
         if m.group(1) == "CustomPageSize":
             nums = re.match(r"(%s) +(%s)" % (NUM, NUM), code)
             if nums:
-                print("custom %s %s" % nums.groups())
+                print("custom %g %g" % tuple(float(v) for v in nums.groups()))
+        elif m.group(1) in ("PageSize", "PageRegion") and m.group(2).startswith("{"):
+            nums = re.search(r"Width=(%s) +Height=(%s)" % (NUM, NUM), m.group(2))
+            if nums:
+                print("custom %g %g" % tuple(float(v) for v in nums.groups()))
     for m in re.finditer(r"/PageSize *\[ *(%s) +(%s) *\]" % (NUM, NUM), text):
-        print("pagesize %s %s" % m.groups())
+        print("pagesize %g %g" % tuple(float(v) for v in m.groups()))
     for m in re.finditer(r"^%%Title: *([^\r\n]*)", text, re.M):
         print("title %s" % m.group(1))
     print("pages %d" % len(re.findall(r"^%%Page: ", text, re.M)))

@@ -48,12 +48,12 @@ hp_ppd=$drivers/hp-laserjet_p2055_series-ps.ppd
 cups_test_begin cups-chains
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work/run"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-dbus_pid="" avahi_pid="" eve_pid="" listen_pid=""
+dbus_pid="" avahi_pid="" listen_pid=""
 trap chains_cleanup EXIT
 chains_cleanup() {
   local rc=$?
   stop_pid "$listen_pid" TERM
-  stop_pid "$eve_pid" TERM
+  for pid in "${eve_pids[@]}"; do stop_pid "$pid" TERM; done
   stop_pid "$avahi_pid" TERM
   stop_pid "$dbus_pid" TERM
   (exit "$rc")
@@ -83,7 +83,7 @@ s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 # ---- a driverless printer: ippeveprinter needs an Avahi daemon on the system D-Bus; both run
 # here on a bus of the test's own, loopback only ----
 start_driverless() {
-  mkdir -p "$work/dbus" "$work/eve"
+  mkdir -p "$work/dbus"
   cat >"$work/dbus/system.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -137,18 +137,29 @@ CONF
     sleep 0.2
   done
 
-  eve_port=$(free_port)
-  ippeveprinter -p "$eve_port" -d "$work/eve" -k -f image/pwg-raster,image/jpeg -M Brother \
-    -m "HL-L2370DW series" "Posquill Eve $$" >"$work/log/eve.out" 2>&1 &
-  eve_pid=$!
+}
+
+# QUEUE [ippeveprinter options]: an IPP Everywhere printer keeping what it gets in
+# $work/eve/QUEUE, and a driverless queue QUEUE made from its own answers; PID in eve_pids.
+eve_pids=()
+start_eve() {
+  local queue=$1 port pid; shift
+  port=$(free_port)
+  mkdir -p "$work/eve/$queue"
+  ippeveprinter -p "$port" -d "$work/eve/$queue" -k "$@" \
+    "Posquill $queue $$" >"$work/log/eve-$queue.out" 2>&1 &
+  pid=$!
+  eve_pids+=("$pid")
   for _ in $(seq 100); do
-    ipptool -q "ipp://127.0.0.1:$eve_port/ipp/print" get-printer-attributes.test 2>/dev/null && break
-    kill -0 "$eve_pid" 2>/dev/null || die "ippeveprinter exited: $(cat "$work/log/eve.out")"
+    ipptool -q "ipp://127.0.0.1:$port/ipp/print" get-printer-attributes.test 2>/dev/null && break
+    kill -0 "$pid" 2>/dev/null || die "ippeveprinter exited: $(cat "$work/log/eve-$queue.out")"
     sleep 0.2
   done
-  lpadmin -p PqEvery -E -v "ipp://127.0.0.1:$eve_port/ipp/print" -m everywhere 2>"$work/log/lpadmin.err" ||
+  lpadmin -p "$queue" -E -v "ipp://127.0.0.1:$port/ipp/print" -m everywhere 2>"$work/log/lpadmin.err" ||
     die "lpadmin -m everywhere failed: $(cat "$work/log/lpadmin.err")"
-  say "driverless: ippeveprinter on port $eve_port, queue PqEvery"
+  for _ in $(seq 100); do [ -s "$work/etc/ppd/$queue.ppd" ] && break; sleep 0.1; done  # written after the answer
+  [ -s "$work/etc/ppd/$queue.ppd" ] || die "driverless: cupsd made no PPD for $queue"
+  say "driverless: ippeveprinter on port $port, queue $queue"
 }
 
 out="" rc=0
@@ -213,18 +224,19 @@ band_ink() {  # IMAGE TOP H
 # printed ones lie within two.
 check_ink() {
   local name=$1 dpi=$3 top h a b worst=0 size_a size_b
-  convert "$2" -rotate 90 "$work/$name-arrived.png" || die "$name: cannot turn $2"
-  pdftoppm -r "$dpi" -gray -png -singlefile "$sent" "$work/$name-sent" || die "$name: pdftoppm failed"
-  size_a=$(identify -format '%w %h' "$work/$name-arrived.png")
-  size_b=$(identify -format '%w %h' "$work/$name-sent.png")
+  # Grey maps, which ImageMagick reads many times faster than PNG pictures of this size.
+  convert "$2" -rotate 90 "$work/$name-arrived.pgm" || die "$name: cannot turn $2"
+  pdftoppm -r "$dpi" -gray -singlefile "$sent" "$work/$name-sent" || die "$name: pdftoppm failed"
+  size_a=$(identify -format '%w %h' "$work/$name-arrived.pgm")
+  size_b=$(identify -format '%w %h' "$work/$name-sent.pgm")
   echo "$size_a $size_b" | awk '{ d1 = $1 - $3; d2 = $2 - $4; exit !(d1 * d1 <= 1 && d2 * d2 <= 1) }' ||
     die "$name: the page arrived as $size_a device pixels turned back, the sent one is $size_b"
   while read -r top h; do
-    a=$(band_ink "$work/$name-arrived.png" "$top" "$h")
-    b=$(band_ink "$work/$name-sent.png" "$top" "$h")
+    a=$(band_ink "$work/$name-arrived.pgm" "$top" "$h")
+    b=$(band_ink "$work/$name-sent.pgm" "$top" "$h")
     if [ "$a" = none ] && [ "$b" != none ]; then
-      convert "$2" -rotate 270 "$work/$name-other-way.png"
-      [ "$(band_ink "$work/$name-other-way.png" "$top" "$h")" = none ] ||
+      convert "$2" -rotate 270 "$work/$name-other-way.pgm"
+      [ "$(band_ink "$work/$name-other-way.pgm" "$top" "$h")" = none ] ||
         die "$name: the chain turned the envelope clockwise (its top-left corner at the sheet's top-right)"
     fi
     [ "$a" != none ] && [ "$b" != none ] ||
@@ -232,8 +244,8 @@ check_ink() {
     worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
   done <"$work/$name.bands"
   # Nothing else on the page: the ink of the whole page, too.
-  a=$(band_ink "$work/$name-arrived.png" 0 "${size_a#* }")
-  b=$(band_ink "$work/$name-sent.png" 0 "${size_b#* }")
+  a=$(band_ink "$work/$name-arrived.pgm" 0 "${size_a#* }")
+  b=$(band_ink "$work/$name-sent.pgm" 0 "${size_b#* }")
   worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
   [ "$worst" -le 1 ] || die "$name: the lines arrived up to $worst device pixels from where they were sent"
   say "$name: page ${size_a/ /x} px at $dpi dpi, every line's ink within $worst device pixel of the sent one's"
@@ -252,25 +264,46 @@ PY
 
 # ---- 1: driverless: ippeveprinter's PWG raster ----
 start_driverless
-eve_ppd=$work/etc/ppd/PqEvery.ppd
-for _ in $(seq 100); do [ -s "$eve_ppd" ] && break; sleep 0.1; done  # cupsd writes it after answering
-[ -s "$eve_ppd" ] || die "driverless: cupsd made no PPD for PqEvery"
-eve_dpi=$(sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$eve_ppd" | head -1)
-eve_position=$(ppd_code "$eve_ppd" InputSlot Manual | sed -n 's/.*MediaPosition *\([0-9]*\).*/\1/p')
-[ -n "$eve_dpi" ] && [ -n "$eve_position" ] ||
-  die "driverless: the queue's PPD names no resolution or no manual slot with a MediaPosition"
-say "driverless: the printer offers $eve_dpi dpi, its manual slot is MediaPosition $eve_position"
+# The HL-L2370DW as ippeveprinter makes it by default: #10 among five sizes, no 6-3/4, no
+# custom size; and a printer of the same kind that lists 6-3/4, its attributes from a file
+# (which ippeveprinter takes instead of -f, -M and -m).
+start_eve PqEvery -f image/pwg-raster,image/jpeg -M Brother -m "HL-L2370DW series"
+size_col() {  # WIDTH HEIGHT in hundredths of a millimetre: a media-col-database entry, no margins
+  echo "{ MEMBER collection media-size { MEMBER integer x-dimension $1 MEMBER integer y-dimension $2 }"
+  echo "  MEMBER integer media-bottom-margin 0 MEMBER integer media-left-margin 0"
+  echo "  MEMBER integer media-right-margin 0 MEMBER integer media-top-margin 0 }"
+}
+{
+  echo 'ATTR text printer-make-and-model "Brother HL-L2370DW series"'
+  echo 'ATTR mimeMediaType document-format-supported image/pwg-raster,image/jpeg'
+  echo 'ATTR resolution pwg-raster-document-resolution-supported 600dpi'
+  echo 'ATTR keyword pwg-raster-document-type-supported black_1,sgray_8'
+  echo 'ATTR keyword media-supported na_personal_3.625x6.5in,na_number-10_4.125x9.5in,na_letter_8.5x11in'
+  echo 'ATTR keyword media-default na_letter_8.5x11in'
+  echo 'ATTR keyword media-source-supported auto,main,manual'
+  echo "ATTR collection media-col-database $(size_col 9208 16510),$(size_col 10478 24130),$(size_col 21590 27940)"
+  echo "ATTR collection media-size-supported { MEMBER integer x-dimension 9208 MEMBER integer y-dimension 16510 },"
+  echo "  { MEMBER integer x-dimension 10478 MEMBER integer y-dimension 24130 },"
+  echo "  { MEMBER integer x-dimension 21590 MEMBER integer y-dimension 27940 }"
+  for side in bottom left right top; do echo "ATTR integer media-$side-margin-supported 0"; done
+} >"$work/personal.conf"
+start_eve PqEvery634 -a "$work/personal.conf"
 
-print_driverless() {  # NAME W H (the envelope's portrait sheet in points)
-  local name=$1 w=$2 h=$3 raster head
-  run_print "$work/$name.json" PqEvery
-  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: PqEvery" ] || die "$name on PqEvery: exit $rc, said: $out"
-  wait_completed PqEvery
+print_driverless() {  # NAME QUEUE W H (the envelope's portrait sheet in points)
+  local name=$1 queue=$2 w=$3 h=$4 raster head ppd=$work/etc/ppd/$2.ppd eve_dpi eve_position
+  eve_dpi=$(sed -n 's/^\*DefaultResolution: *\([0-9]*\)dpi.*/\1/p' "$ppd" | head -1)
+  eve_position=$(ppd_code "$ppd" InputSlot Manual | sed -n 's/.*MediaPosition *\([0-9]*\).*/\1/p')
+  [ -n "$eve_dpi" ] && [ -n "$eve_position" ] ||
+    die "$queue: the queue's PPD names no resolution or no manual slot with a MediaPosition"
+  [ "$eve_dpi" = 600 ] || die "$queue: the printer offers $eve_dpi dpi, the settings were laid out for 600"
+  run_print "$work/$name.json" "$queue"
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] || die "$name on $queue: exit $rc, said: $out"
+  wait_completed "$queue"
   sent_document
   check_lines "$name" "$sent" "$work/$name.want" in-order "$eve_dpi"
-  raster=$(ls -t "$work"/eve/*.pwg 2>/dev/null | head -1 || true)
-  [ -n "$raster" ] || die "$name: ippeveprinter kept no PWG raster: $(ls "$work/eve")"
-  head=$(python3 "$here/chain_checks.py" pwg "$raster" "$work/$name-arrived.pgm") ||
+  raster=$(ls -t "$work/eve/$queue"/*.pwg 2>/dev/null | head -1 || true)
+  [ -n "$raster" ] || die "$name: ippeveprinter kept no PWG raster: $(ls "$work/eve/$queue")"
+  head=$(python3 "$here/chain_checks.py" pwg "$raster" "$work/$name-raster.pgm") ||
     die "$name: the raster could not be read"
   mv "$raster" "$work/$name.pwg"
   field() { echo "$head" | sed -n "s/^$1=//p" | head -1; }
@@ -281,14 +314,123 @@ print_driverless() {  # NAME W H (the envelope's portrait sheet in points)
     die "$name: $(field HWResolutionX) x $(field HWResolutionY) dpi arrived, not $eve_dpi"
   [ "$(field MediaPosition)" = "$eve_position" ] ||
     die "$name: MediaPosition $(field MediaPosition) arrived, the manual slot is $eve_position"
-  say "$name: raster $(field PageSizeW) x $(field PageSizeH) pt, $(field HWResolutionX) dpi," \
+  say "$name: manual slot MediaPosition $eve_position in the queue's PPD; raster $(field PageSizeW) x $(field PageSizeH) pt, $(field HWResolutionX) dpi," \
       "MediaPosition $(field MediaPosition), $(field Width) x $(field Height) px," \
       "chain: $(filters_run)"
-  check_ink "$name" "$work/$name-arrived.pgm" "$eve_dpi"
-  check_names "$name" PqEvery "Envelope - $(jq_label "$name")" "$(doc_of "$name")"
+  check_ink "$name" "$work/$name-raster.pgm" "$eve_dpi"
+  check_names "$name" "$queue" "Envelope - $(jq_label "$name")" "$(doc_of "$name")"
 }
 jq_label() { sed -n 's/^  "envelope": "\(.*\)",$/\1/p' "$work/$1.json"; }
 doc_of() { case "$(jq_label "$1")" in "$label10") echo Envelope-10 ;; *) echo Envelope-6-3-4 ;; esac; }
 
-settings_10 every10 "$eve_dpi"
-print_driverless every10 297 684
+settings_10 every10 600
+print_driverless every10 PqEvery 297 684
+settings_634 every634 600
+print_driverless every634 PqEvery634 261 468
+
+# ---- 2: PostScript printer PPDs from Debian's driver packages, each queue ending in a socket
+# listener that keeps what the printer would get ----
+mkdir -p "$work/got"
+python3 "$here/chain_checks.py" listen "$work/got" "$work/got/port" >"$work/log/listen.out" 2>&1 &
+listen_pid=$!
+for _ in $(seq 50); do [ -s "$work/got/port" ] && break; sleep 0.1; done
+[ -s "$work/got/port" ] || die "the socket listener did not start: $(cat "$work/log/listen.out")"
+listen_port=$(cat "$work/got/port")
+for q in "PqLexmark $lexmark_ppd" "PqHp $hp_ppd"; do
+  read -r name ppd <<<"$q"
+  lpadmin -p "$name" -E -v "socket://127.0.0.1:$listen_port" -P "$ppd" 2>>"$work/log/lpadmin.err" ||
+    die "lpadmin could not create $name: $(cat "$work/log/lpadmin.err")"
+done
+got_jobs=0
+
+# NAME QUEUE PPD SLOT SIZE-CHOICE W H FILTER: prints NAME.json on QUEUE and reads what arrived:
+# one page; every page-size request of the PPD's SIZE-CHOICE (CustomPageSize for a custom
+# size) of W x H points, no other; the manual slot's code from the PPD and no other slot;
+# rendered by Ghostscript at the PPD's resolution, the page of W x H and every line in place.
+print_postscript() {
+  local name=$1 queue=$2 ppd=$3 slot=$4 size=$5 w=$6 h=$7 filter=$8 dpi prn asked code sizes slots
+  dpi=$(sed -n 's/^\*DefaultResolution: *\([0-9]*\).*/\1/p' "$ppd" | head -1)
+  run_print "$work/$name.json" "$queue"
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] || die "$name on $queue: exit $rc, said: $out"
+  wait_completed "$queue"
+  got_jobs=$((got_jobs + 1))
+  prn=$work/got/job-$got_jobs.prn
+  for _ in $(seq 100); do [ -f "$prn" ] && break; sleep 0.1; done
+  [ -f "$prn" ] || die "$name: nothing arrived at the printer"
+  sent_document
+  check_lines "$name" "$sent" "$work/$name.want" in-order "$dpi"
+  filters_run | grep -qw "$filter" || die "$name: the chain was $(filters_run), without $filter"
+  asked=$(python3 "$here/chain_checks.py" ps "$prn")
+  echo "$asked" | grep -qx "pages 1" || die "$name: not one page: $(echo "$asked" | grep pages)"
+
+  # The paper: each request, by the PPD's choice and by the literal size, is the envelope.
+  sizes=$(echo "$asked" | grep -E "^feature (PageSize|PageRegion|CustomPageSize) " | cut -f1 |
+          sed 's/^feature //' | sort | uniq -c | sed 's/^ *//' | paste -sd',')
+  [ -n "$sizes" ] || die "$name: no page size asked of the printer"
+  echo "$asked" | grep -E "^feature (PageSize|PageRegion|CustomPageSize) " | cut -f1 |
+    grep -v -x -E "feature (PageSize|PageRegion) $size|feature CustomPageSize True|feature (PageSize|PageRegion) \{.*" >/dev/null &&
+    die "$name: another page size asked of the printer: $sizes"
+  [ "$size" != Custom ] || ! echo "$asked" | grep -E "^feature (PageSize|PageRegion) [^{]" >/dev/null ||
+    die "$name: a listed page size asked of the printer besides the custom one: $sizes"
+  [ "$size" = Custom ] || ! echo "$asked" | grep -q -E "^feature (CustomPageSize|PageSize \{|PageRegion \{)" ||
+    die "$name: a custom page size asked besides $size: $sizes"
+  echo "$asked" | grep -E "^(pagesize|custom) " | grep -v -x -E "(pagesize|custom) $w $h" >/dev/null &&
+    die "$name: a page size other than $w x $h pt asked: $(echo "$asked" | grep -E '^(pagesize|custom) ' | sort -u | paste -sd',')"
+  echo "$asked" | grep -q -x -E "(pagesize|custom) $w $h" || die "$name: $w x $h pt never asked"
+
+  # The source: the manual slot's own code, and no other slot.
+  code=$(ppd_code "$ppd" InputSlot "$slot")
+  [ -n "$code" ] || die "$name: the PPD has no InputSlot $slot"
+  slots=$(echo "$asked" | grep "^feature InputSlot " | cut -f1 | sed 's/^feature InputSlot //' | sort -u | paste -sd',')
+  [ "$slots" = "$slot" ] || die "$name: the printer was asked for the slot(s) '${slots:-none}', not $slot"
+  echo "$asked" | grep "^feature InputSlot " | cut -f2 | sort -u | grep -qxF "$code" ||
+    die "$name: the slot's code is not the PPD's '$code': $(echo "$asked" | grep '^feature InputSlot ' | cut -f2 | sort -u)"
+
+  # What the printer draws: PJL around the PostScript is the printer's, not Ghostscript's.
+  python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); i = d.find(b"%!PS")
+open(sys.argv[2], "wb").write(d[i:] if i >= 0 else d)' "$prn" "$work/$name.ps"
+  rm -f "$work/$name"-gs-*.pgm
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r"$dpi" -sOutputFile="$work/$name-gs-%d.pgm" \
+     "$work/$name.ps" >"$work/log/$name-gs.out" 2>&1 || die "$name: Ghostscript failed: $(tail -5 "$work/log/$name-gs.out")"
+  [ "$(ls "$work/$name"-gs-*.pgm | wc -l)" -eq 1 ] || die "$name: Ghostscript drew $(ls "$work/$name"-gs-*.pgm | wc -l) pages"
+  [ "$(identify -format '%w %h' "$work/$name-gs-1.pgm")" = "$((w * dpi / 72)) $((h * dpi / 72))" ] ||
+    die "$name: Ghostscript drew a page of $(identify -format '%wx%h' "$work/$name-gs-1.pgm") px, not $w x $h pt at $dpi dpi"
+  say "$name: chain $(filters_run); page-size requests: $sizes, all $w x $h pt; slot $slot: $code"
+  check_ink "$name" "$work/$name-gs-1.pgm" "$dpi"
+  check_names "$name" "$queue" "Envelope - $(jq_label "$name")" "$(doc_of "$name")"
+}
+
+settings_10 lexmark10 600
+print_postscript lexmark10 PqLexmark "$lexmark_ppd" Manual Env10 297 684 foomatic-rip
+settings_634 lexmark634 600
+print_postscript lexmark634 PqLexmark "$lexmark_ppd" Manual Custom 261 468 foomatic-rip
+settings_10 hp10 600
+print_postscript hp10 PqHp "$hp_ppd" Tray1_Man Env10 297 684 pstops
+settings_634 hp634 600
+print_postscript hp634 PqHp "$hp_ppd" Tray1_Man Custom 261 468 pstops
+
+# ---- 3: the free Brother driver's HL-L2340D (HL-L23xx) queue lists neither envelope and no
+# custom size: refused before any job exists, in words naming the envelope, what the printer
+# offers and the way out ----
+lpadmin -p PqBrother -E -v "socket://127.0.0.1:$listen_port" -m drv:///brlaser.drv/brl2340d.ppd \
+  2>>"$work/log/lpadmin.err" || die "lpadmin could not create PqBrother: $(cat "$work/log/lpadmin.err")"
+brother_ppd=$work/etc/ppd/PqBrother.ppd
+for _ in $(seq 100); do [ -s "$brother_ppd" ] && break; sleep 0.1; done
+grep -q '^\*PageSize EnvMonarch' "$brother_ppd" && ! grep -q -E '^\*(PageSize Env10|CustomPageSize)' "$brother_ppd" ||
+  die "PqBrother: the driver's PPD is not the one meant (Monarch listed, no #10, no custom size)"
+way_out=" Print through the printer's driverless (IPP Everywhere) queue, or use a driver that takes this size."
+jobs_before=$(lpstat -W all -o | wc -l)
+for name in every10 every634; do
+  label=$(jq_label "$name")
+  run_print "$work/$name.json" PqBrother
+  words=$(echo "$out" | sed -n 2p)
+  [ "$rc" -eq 1 ] && [ "$(echo "$out" | sed -n 1p)" = "Print failed:" ] && [ "$(echo "$out" | wc -l)" -eq 2 ] ||
+    die "$label on PqBrother: expected 'Print failed:' and one line of words, got exit $rc: $out"
+  [[ "$words" == *"$label"* ]] || die "$label on PqBrother: the words do not name the envelope: $words"
+  echo "$words" | grep -qi monarch && echo "$words" | grep -qi letter ||
+    die "$label on PqBrother: the words do not say what the printer offers: $words"
+  [[ "$words" == *"$way_out" ]] || die "$label on PqBrother: the words do not end with the way out: $words"
+  say "$label on PqBrother: $words"
+done
+[ "$(lpstat -W all -o | wc -l)" -eq "$jobs_before" ] || die "a refused job reached a queue: $(lpstat -W all -o)"
+say "all checks passed"
