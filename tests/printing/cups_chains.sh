@@ -268,7 +268,8 @@ start_driverless
 # custom size; and a printer of the same kind that lists 6-3/4, its attributes from a file
 # (which ippeveprinter takes instead of -f, -M and -m).
 start_eve PqEvery -f image/pwg-raster,image/jpeg -M Brother -m "HL-L2370DW series"
-size_col() {  # WIDTH HEIGHT in hundredths of a millimetre: a media-col-database entry, no margins
+size_col() {  # WIDTH HEIGHT in hundredths of a millimetre, as CUPS rounds them (3.625 in is 9207):
+             # a media-col-database entry, no margins
   echo "{ MEMBER collection media-size { MEMBER integer x-dimension $1 MEMBER integer y-dimension $2 }"
   echo "  MEMBER integer media-bottom-margin 0 MEMBER integer media-left-margin 0"
   echo "  MEMBER integer media-right-margin 0 MEMBER integer media-top-margin 0 }"
@@ -281,9 +282,9 @@ size_col() {  # WIDTH HEIGHT in hundredths of a millimetre: a media-col-database
   echo 'ATTR keyword media-supported na_personal_3.625x6.5in,na_number-10_4.125x9.5in,na_letter_8.5x11in'
   echo 'ATTR keyword media-default na_letter_8.5x11in'
   echo 'ATTR keyword media-source-supported auto,main,manual'
-  echo "ATTR collection media-col-database $(size_col 9208 16510),$(size_col 10478 24130),$(size_col 21590 27940)"
-  echo "ATTR collection media-size-supported { MEMBER integer x-dimension 9208 MEMBER integer y-dimension 16510 },"
-  echo "  { MEMBER integer x-dimension 10478 MEMBER integer y-dimension 24130 },"
+  echo "ATTR collection media-col-database $(size_col 9207 16510),$(size_col 10477 24130),$(size_col 21590 27940)"
+  echo "ATTR collection media-size-supported { MEMBER integer x-dimension 9207 MEMBER integer y-dimension 16510 },"
+  echo "  { MEMBER integer x-dimension 10477 MEMBER integer y-dimension 24130 },"
   echo "  { MEMBER integer x-dimension 21590 MEMBER integer y-dimension 27940 }"
   for side in bottom left right top; do echo "ATTR integer media-$side-margin-supported 0"; done
 } >"$work/personal.conf"
