@@ -11,6 +11,7 @@
 
 #include "accessible.h"
 #include "grid_place.h"
+#include "qt_text.h"
 #include "settings_file.h"
 #include "status_line.h"
 #include "style.h"
@@ -90,6 +91,14 @@ void MainWindow::build_gui() {
 
     push_block();
     draw_preview();
+    // A printer list that could not be read is said in place of the drag hint; any name can
+    // still be typed into the box.
+    if (!list_failure_.empty()) {
+        QString why = qstr(list_failure_);
+        if (why.startsWith(QLatin1String("The ")))
+            why[0] = QLatin1Char('t');
+        status_var_.set(QStringLiteral("The printer list could not be read: ") + why);
+    }
 }
 
 // No minimum size is set, so the window opens at its content's size only by being

@@ -118,6 +118,7 @@ class MainWindow : public QWidget {
     QList<QLineEdit*> entries_;
     TextCursors* cursors_ = nullptr;
     bool opened_ = false;
+    std::string list_failure_; // why the printer list could not be read at start, if it was not
 };
 
 } // namespace posquill

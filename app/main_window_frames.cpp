@@ -43,8 +43,8 @@ QComboBox* make_combo(QWidget* parent, bool editable, const char* name, TextCurs
     return box;
 }
 
-// The printer names, or none: a failing listing must not stop start-up.
-std::vector<std::string> list_printers(const PrintHooks& hooks) {
+// The printers, or none: a failing listing must not stop start-up.
+PrinterList list_printers(const PrintHooks& hooks) {
     if (!hooks.system)
         return {};
     try {
@@ -137,10 +137,12 @@ void MainWindow::build_top(QGridLayout* root_grid) {
     auto* grid = make_grid(top, 1, 6);
     place(root_grid, top, 0, 0, 2, STRETCHED, {8, 8, 8, 2});
 
-    const std::vector<std::string> printers = list_printers(hooks_);
+    const PrinterList listed = list_printers(hooks_);
+    const std::vector<std::string>& printers = listed.names;
+    list_failure_ = listed.failure;
     std::string printer = settings_.printer;
     if (printer.empty())
-        printer = default_printer(printers);
+        printer = default_printer(printers, listed.default_name);
 
     QLabel* printer_label = add_label(top, QStringLiteral("Printer:"), 0, 0);
     cb_printer_ = make_combo(top, true, "cb_printer", cursors_);

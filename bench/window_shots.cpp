@@ -39,9 +39,9 @@ void settle() {
 
 // Two printers to list; nothing is printed.
 struct ListedPrinters : PrintSystem {
-    std::vector<std::string> get_printers() override { return {"HL-L2370DW", "Front Desk Laser"}; }
-    std::optional<std::string> print(const Block&, const Envelope&, const std::string&) override {
-        return "not printed";
+    PrinterList get_printers() override { return {{"HL-L2370DW", "Front Desk Laser"}, {}, {}}; }
+    PrintOutcome print(const Block&, const Envelope&, const std::string&) override {
+        return Failure{"not printed"};
     }
 };
 

@@ -75,7 +75,7 @@ class PdfPageRenderer : public PageRenderer {
                 return Failure{"The page could not be drawn."};
             painter.setRenderHint(QPainter::TextAntialiasing);
             const QRectF area(0, 0, writer.width(), writer.height());
-            const double x_scale = static_cast<double>(page.dpi_y) / page.dpi_x;
+            const double x_scale = across_scale(page);
             draw_address(painter, page.from, page.font, x_scale, area);
             draw_address(painter, page.to, page.font, x_scale, area);
             if (!painter.end())

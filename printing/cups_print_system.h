@@ -12,12 +12,13 @@ class CupsPrintSystem : public PrintSystem {
     explicit CupsPrintSystem(PageRenderer& pages) : pages_(pages) {}
 
     // Whether the server (cupsServer(): CUPS_SERVER, client.conf or the local socket)
-    // answers within the connection wait.
+    // takes a connection within the start-up's wait for the printer list.
     static bool server_answers();
 
-    std::vector<std::string> get_printers() override;
-    std::optional<std::string> print(const Block& block, const Envelope& env,
-                                     const std::string& printer) override;
+    // Read within about 2 s, so the window shows whatever the server does.
+    PrinterList get_printers() override;
+    PrintOutcome print(const Block& block, const Envelope& env,
+                       const std::string& printer) override;
 
   private:
     PageRenderer& pages_;

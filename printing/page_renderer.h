@@ -32,6 +32,12 @@ struct Page {
     PageAddress to;
 };
 
+// The document is drawn at dpi_y pixels to the inch both ways; a layout pixel across (one of
+// dpi_x to the inch) is this many of the document's.
+inline double across_scale(const Page& page) {
+    return static_cast<double>(page.dpi_y) / page.dpi_x;
+}
+
 class PageRenderer {
   public:
     virtual ~PageRenderer() = default;

@@ -24,6 +24,11 @@ struct PrintReply {
     std::string text;
 };
 
+// A printer's name as messages show it: whole up to SHOWN_NAME_MAX bytes, else cut there (at
+// the start of a UTF-8 character) and ended with "…". The job still uses the full name.
+inline constexpr std::size_t SHOWN_NAME_MAX = 80;
+std::string shown_name(std::string_view name);
+
 // Without a print system the answer is `unavailable` and `gather` is never called (the form
 // stays as it is); otherwise `gather` says what to print, and an empty printer name, a
 // failure of the job (exceptions included) or its success is answered in words.

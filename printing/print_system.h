@@ -9,21 +9,36 @@
 
 #include "block.h"
 #include "catalogue.h"
+#include "result.h"
 
 namespace posquill {
 
 class PageRenderer;
 
+// The printers a system lists, its own default among them, or why the list could not be read.
+struct PrinterList {
+    std::vector<std::string> names; // in the system's own order
+    std::string default_name;       // the system's default destination; empty: none given
+    std::string failure;            // empty: the list was read
+};
+
+// A job the system has accepted whole; `note` (may be empty) tells the user what differs from
+// the usual envelope job, e.g. that it feeds from the printer's default source.
+struct Sent {
+    std::string note;
+};
+using PrintOutcome = Result<Sent>;
+
 class PrintSystem {
   public:
     virtual ~PrintSystem() = default;
 
-    // The printer names in the system's own order; empty when it lists none or fails to.
-    virtual std::vector<std::string> get_printers() = 0;
-    // One envelope job on `printer`: the failure's own description, or nothing once the
+    // The printers; no names when it lists none or fails to, and then `failure` says why.
+    virtual PrinterList get_printers() = 0;
+    // One envelope job on `printer`: the failure's own description, or `Sent` once the
     // system has accepted the whole job.
-    virtual std::optional<std::string> print(const Block& block, const Envelope& env,
-                                             const std::string& printer) = 0;
+    virtual PrintOutcome print(const Block& block, const Envelope& env,
+                               const std::string& printer) = 0;
 };
 
 // This system's printing, decided once at start: the Windows spooler on Windows, a CUPS

@@ -6,13 +6,16 @@
 
 namespace posquill {
 
-std::vector<std::string> SpoolerPrintSystem::get_printers() {
-    return posquill::get_printers(api_.get());
+// The spooler's list carries no default of its own here and no reason for an empty list.
+PrinterList SpoolerPrintSystem::get_printers() {
+    return {posquill::get_printers(api_.get()), {}, {}};
 }
 
-std::optional<std::string> SpoolerPrintSystem::print(const Block& block, const Envelope& env,
-                                                     const std::string& printer) {
-    return print_job(*api_, block, env, printer);
+PrintOutcome SpoolerPrintSystem::print(const Block& block, const Envelope& env,
+                                       const std::string& printer) {
+    if (auto failure = print_job(*api_, block, env, printer))
+        return Failure{std::move(*failure)};
+    return Sent{};
 }
 
 } // namespace posquill

@@ -13,9 +13,9 @@ class SpoolerPrintSystem : public PrintSystem {
   public:
     explicit SpoolerPrintSystem(std::unique_ptr<PrintApi> api) : api_(std::move(api)) {}
 
-    std::vector<std::string> get_printers() override;
-    std::optional<std::string> print(const Block& block, const Envelope& env,
-                                     const std::string& printer) override;
+    PrinterList get_printers() override;
+    PrintOutcome print(const Block& block, const Envelope& env,
+                       const std::string& printer) override;
 
   private:
     std::unique_ptr<PrintApi> api_;

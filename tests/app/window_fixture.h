@@ -78,19 +78,23 @@ struct FakePrinting : PrintSystem {
     std::vector<std::string> printers;
     bool listing_throws = false;
     int list_calls = 0;
+    std::string system_default;              // the system's own default printer
+    std::string list_failure;                // why the list could not be read
     std::optional<std::string> print_answer; // a failure description, or success
+    std::string print_note;                  // what a success adds to the status line
     std::vector<PrintJob> jobs;
 
-    std::vector<std::string> get_printers() override {
+    PrinterList get_printers() override {
         ++list_calls;
         if (listing_throws)
             throw std::runtime_error("spooler gone");
-        return printers;
+        return {printers, system_default, list_failure};
     }
-    std::optional<std::string> print(const Block& b, const Envelope& env,
-                                     const std::string& printer) override {
+    PrintOutcome print(const Block& b, const Envelope& env, const std::string& printer) override {
         jobs.push_back({b, std::string(env.label), printer});
-        return print_answer;
+        if (print_answer)
+            return Failure{*print_answer};
+        return Sent{print_note};
     }
     PrintHooks hooks(bool have_win32 = true) {
         return {have_win32 ? this : nullptr, "Windows printing support is not installed."};

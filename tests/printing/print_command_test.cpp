@@ -14,13 +14,16 @@ struct RecordingSystem : PrintSystem {
     bool throws = false;
     std::vector<std::string> printed_on;
 
-    std::vector<std::string> get_printers() override { return {"Office"}; }
-    std::optional<std::string> print(const Block&, const Envelope&,
-                                     const std::string& printer) override {
+    std::string note;
+
+    PrinterList get_printers() override { return {{"Office"}, {}, {}}; }
+    PrintOutcome print(const Block&, const Envelope&, const std::string& printer) override {
         printed_on.push_back(printer);
         if (throws)
             throw std::runtime_error("bad_alloc, say");
-        return answer;
+        if (answer)
+            return Failure{*answer};
+        return Sent{note};
     }
 };
 
@@ -114,6 +117,71 @@ TEST(EnvelopePage, DocumentNameHasNoSpaceNorSlash) {
     }
     EXPECT_EQ(envelope_page(default_block(ENVELOPES[1].label), ENVELOPES[1], 300, 300)->doc_name,
               "Envelope-6-3-4");
+}
+
+// Unequal resolutions: across counts dpi_x, down (and the character height) dpi_y, and the
+// document drawn at dpi_y pixels to the inch puts each address at its inches across.
+TEST(EnvelopePage, AcrossAndDownEachAtTheirOwnResolution) {
+    const Envelope& env = ENVELOPES[0];
+    const struct {
+        int dpi_x, dpi_y, from_x, from_y, to_x, to_y, from_em;
+    } cases[] = {
+        {600, 300, 150, 75, 2340, 540, 41},
+        {300, 600, 75, 150, 1170, 1080, 83},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dpi_x) + " x " + std::to_string(c.dpi_y));
+        const auto page = envelope_page(default_block(env.label), env, c.dpi_x, c.dpi_y);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->dpi_x, c.dpi_x);
+        EXPECT_EQ(page->dpi_y, c.dpi_y);
+        EXPECT_EQ(page->from.x_px, c.from_x);
+        EXPECT_EQ(page->from.y_px, c.from_y);
+        EXPECT_EQ(page->to.x_px, c.to_x);
+        EXPECT_EQ(page->to.y_px, c.to_y);
+        EXPECT_EQ(page->from.em_px, c.from_em);
+        // 3.90 in across, 1.80 in down, in the document's own pixels.
+        EXPECT_DOUBLE_EQ(page->to.x_px * across_scale(*page), 3.90 * c.dpi_y);
+        EXPECT_DOUBLE_EQ(page->to.y_px, 1.80 * c.dpi_y);
+    }
+}
+
+TEST(ShownName, ALongNameIsCutAtACharactersStart) {
+    const std::string eighty(80, 'p');
+    const std::string e_acute = "\xC3\xA9"; // two bytes
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"Office", "Office"},
+        {eighty, eighty},
+        {eighty + "q", eighty + "\xE2\x80\xA6"},
+        {std::string(79, 'p') + e_acute, std::string(79, 'p') + "\xE2\x80\xA6"},
+        {std::string(1 << 20, 'x'), std::string(80, 'x') + "\xE2\x80\xA6"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shown_name(c.name), c.shown) << c.name.size();
+}
+
+TEST(PrintShown, ANoteFollowsTheNameAndALongNameIsCut) {
+    const Block block = default_block(ENVELOPES[0].label);
+    RecordingSystem system;
+    system.note = "it has no manual feed; the envelope is taken from its default source";
+    const std::string long_name(200, 'L');
+    EXPECT_EQ(print_shown(&system, "unused",
+                          [&] {
+                              return ShownEnvelope{&block, &ENVELOPES[0], "Office"};
+                          })
+                  .text,
+              "Sent to printer: Office (it has no manual feed; the envelope is taken from its "
+              "default source)");
+    system.note.clear();
+    EXPECT_EQ(print_shown(&system, "unused",
+                          [&] {
+                              return ShownEnvelope{&block, &ENVELOPES[0], long_name};
+                          })
+                  .text,
+              "Sent to printer: " + std::string(80, 'L') + "\xE2\x80\xA6");
+    EXPECT_EQ(system.printed_on.back(), long_name); // the job has the whole name
 }
 
 TEST(EnvelopePage, LinesKeptAsWrittenAndNumbersThatCannotPrintRefused) {

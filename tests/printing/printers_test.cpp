@@ -31,15 +31,20 @@ TEST(DefaultPrinter, FirstAdmittedNameInListOrder) {
     using List = std::vector<std::string>;
     const struct {
         List printers;
+        std::string system_default; // CUPS's default destination; the spooler gives none
         std::string expected;
     } cases[] = {
-        {{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"}, "Brother Colour Jet"},
-        {{"Front Desk Laser", "HL-L2370DW"}, "HL-L2370DW"},
-        {{"Front Desk Laser", "brother hl-l2370dw"}, "Front Desk Laser"},
-        {{}, ""},
+        {{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"}, "", "Brother Colour Jet"},
+        {{"Front Desk Laser", "HL-L2370DW"}, "", "HL-L2370DW"},
+        {{"Front Desk Laser", "brother hl-l2370dw"}, "", "Front Desk Laser"},
+        {{}, "", ""},
+        {{"Front Desk Laser", "Label", "Office"}, "Office", "Office"},
+        {{"Front Desk Laser", "HL-L2370DW", "Office"}, "Office", "HL-L2370DW"},
+        {{"Front Desk Laser", "Office"}, "Gone", "Front Desk Laser"},
+        {{}, "Office", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(default_printer(c.printers), c.expected);
+        EXPECT_EQ(default_printer(c.printers, c.system_default), c.expected);
 }
 
 TEST(DriverSupportsPaper, AnswersFromTheDriversListAndFalseOnEveryFailure) {
