@@ -7,6 +7,9 @@
   chain_checks.py pwg FILE OUT.pgm
       decodes a PWG raster (PWG 5102.4): prints each page's header fields as NAME=VALUE lines
       and writes the first page as a grey picture.
+  chain_checks.py ink PICTURE.pgm BANDS
+      the ink (pixels darker than mid-grey) of each band "TOP HEIGHT" (device pixels) of BANDS:
+      "left top right bottom" a line, or "none"; then the whole page's, after "page".
   chain_checks.py ps FILE
       what a PostScript job asks of the printer, one a line: "feature KEY OPTION<TAB>CODE" for
       each %%BeginFeature block (its code on one line), "pagesize W H" for each literal
@@ -114,6 +117,53 @@ def pwg(path, out):
     print("pages=%d" % page)
 
 
+def read_pgm(path):
+    data = open(path, "rb").read()
+    fields, at = [], 0
+    while len(fields) < 4:  # P5 WIDTH HEIGHT MAXVAL, comments between
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b"#":
+            at = data.index(b"\n", at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    if fields[0] != b"P5" or int(fields[3]) > 255:
+        raise SystemExit("ink: %s is not an 8-bit grey map" % path)
+    width, height = int(fields[1]), int(fields[2])
+    at += 1
+    return [data[at + y * width:at + (y + 1) * width] for y in range(height)], width
+
+
+DARK = bytes(1 if v < 128 else 0 for v in range(256))
+
+
+def ink_box(rows, top, bottom):
+    box = None
+    for y in range(max(top, 0), min(bottom, len(rows))):
+        marks = rows[y].translate(DARK)
+        left = marks.find(1)
+        if left < 0:
+            continue
+        right = marks.rfind(1)
+        if box is None:
+            box = [left, y, right, y]
+        else:
+            box = [min(box[0], left), box[1], max(box[2], right), y]
+    return "none" if box is None else "%d %d %d %d" % tuple(box)
+
+
+def ink(path, bands):
+    rows, _ = read_pgm(path)
+    for line in open(bands):
+        top, height = (int(v) for v in line.split())
+        print(ink_box(rows, top, top + height))
+    print("page " + ink_box(rows, 0, len(rows)))
+
+
 NUM = r"[0-9]+(?:\.[0-9]*)?"
 
 
@@ -143,6 +193,8 @@ if __name__ == "__main__":
         listen(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 4 and sys.argv[1] == "pwg":
         pwg(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "ink":
+        ink(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 3 and sys.argv[1] == "ps":
         ps(sys.argv[2])
     else:

@@ -206,49 +206,39 @@ check_names() {
     die "$1: the document's name is not '$4': $(echo "$attrs" | grep document-name || echo none)"
 }
 
-# Ink of the band [TOP, TOP+H) device pixels of a page image: "left top right bottom", or "none".
-band_ink() {  # IMAGE TOP H
-  local box
-  box=$(convert "$1" -crop "x$3+0+$2" +repage -threshold 50% -trim -format '%@' info: 2>/dev/null)
-  case "$box" in
-    ''|0x0*|1x1+0+0) echo none ;;
-    *) echo "$box" | awk -F'[x+]' -v t="$2" '{ print $3, $4 + t, $3 + $1 - 1, $4 + t + $2 - 1 }' ;;
-  esac
-}
-
 # NAME ARRIVED DPI: the page the printer got (a portrait picture at DPI, the envelope turned a
 # quarter counter-clockwise onto it, as CUPS turns a landscape page: its top-left corner at the
 # sheet's bottom-left) is the document Posquill sent, unscaled: turned back, it has the size
-# of the sent page at DPI and each line's ink within one device pixel of the sent one's. The
-# sent document's lines lie within one device pixel of the layout (check_lines), so the
-# printed ones lie within two.
+# of the sent page at DPI and each line's ink, and the whole page's, within one device pixel
+# of the sent one's. The sent document's lines lie within one device pixel of the layout
+# (check_lines).
 check_ink() {
-  local name=$1 dpi=$3 top h a b worst=0 size_a size_b
-  # Grey maps, which ImageMagick reads many times faster than PNG pictures of this size.
+  local name=$1 dpi=$3 size_a size_b worst
   convert "$2" -rotate 90 "$work/$name-arrived.pgm" || die "$name: cannot turn $2"
   pdftoppm -r "$dpi" -gray -singlefile "$sent" "$work/$name-sent" || die "$name: pdftoppm failed"
   size_a=$(identify -format '%w %h' "$work/$name-arrived.pgm")
   size_b=$(identify -format '%w %h' "$work/$name-sent.pgm")
   echo "$size_a $size_b" | awk '{ d1 = $1 - $3; d2 = $2 - $4; exit !(d1 * d1 <= 1 && d2 * d2 <= 1) }' ||
     die "$name: the page arrived as $size_a device pixels turned back, the sent one is $size_b"
-  while read -r top h; do
-    a=$(band_ink "$work/$name-arrived.pgm" "$top" "$h")
-    b=$(band_ink "$work/$name-sent.pgm" "$top" "$h")
-    if [ "$a" = none ] && [ "$b" != none ]; then
-      convert "$2" -rotate 270 "$work/$name-other-way.pgm"
-      [ "$(band_ink "$work/$name-other-way.pgm" "$top" "$h")" = none ] ||
-        die "$name: the chain turned the envelope clockwise (its top-left corner at the sheet's top-right)"
-    fi
-    [ "$a" != none ] && [ "$b" != none ] ||
-      die "$name: no ink in the band from $top px (arrived: $a, sent: $b)"
-    worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
-  done <"$work/$name.bands"
-  # Nothing else on the page: the ink of the whole page, too.
-  a=$(band_ink "$work/$name-arrived.pgm" 0 "${size_a#* }")
-  b=$(band_ink "$work/$name-sent.pgm" 0 "${size_b#* }")
-  worst=$(echo "$a $b $worst" | awk '{ w = $9; for (i = 1; i <= 4; i++) { d = $i - $(i + 4); if (d < 0) d = -d; if (d > w) w = d } print w }')
-  [ "$worst" -le 1 ] || die "$name: the lines arrived up to $worst device pixels from where they were sent"
-  say "$name: page ${size_a/ /x} px at $dpi dpi, every line's ink within $worst device pixel of the sent one's"
+  python3 "$here/chain_checks.py" ink "$work/$name-arrived.pgm" "$work/$name.bands" >"$work/$name-arrived.ink"
+  python3 "$here/chain_checks.py" ink "$work/$name-sent.pgm" "$work/$name.bands" >"$work/$name-sent.ink"
+  if grep -qx none "$work/$name-arrived.ink"; then
+    convert "$2" -rotate 270 "$work/$name-other-way.pgm"
+    python3 "$here/chain_checks.py" ink "$work/$name-other-way.pgm" "$work/$name.bands" | grep -qx none ||
+      die "$name: the chain turned the envelope clockwise (its top-left corner at the sheet's top-right)"
+  fi
+  # Per edge (left, top, right, bottom) the largest distance over the lines, then the page's.
+  worst=$(paste -d' ' "$work/$name-arrived.ink" "$work/$name-sent.ink" | awk '
+    { if ($1 == "none" || $NF == "none" || NF != ($1 == "page" ? 10 : 8)) { bad = 1; next }
+      o = ($1 == "page"); for (i = 1; i <= 4; i++) { d = $(i + o) - $(i + 4 + 2 * o); if (d < 0) d = -d
+      if (d > e[i]) e[i] = d; if (d > w) w = d } }
+    END { if (bad) print "missing"; else printf "%d (left %d, top %d, right %d, bottom %d)\n", w, e[1], e[2], e[3], e[4] }')
+  case "${worst%% *}" in
+    missing) die "$name: a line has no ink on one of them (arrived: $(paste -sd, "$work/$name-arrived.ink"); sent: $(paste -sd, "$work/$name-sent.ink"))" ;;
+    0|1) ;;
+    *) die "$name: the lines arrived up to $worst device pixels from where they were sent" ;;
+  esac
+  say "$name: page ${size_a/ /x} px at $dpi dpi, every line's ink within $worst device pixels of the sent one's"
 }
 
 # The code a PPD gives an option's choice, on one line.
