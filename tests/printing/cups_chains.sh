@@ -418,8 +418,11 @@ for name in every10 every634; do
   [ "$rc" -eq 1 ] && [ "$(echo "$out" | sed -n 1p)" = "Print failed:" ] && [ "$(echo "$out" | wc -l)" -eq 2 ] ||
     die "$label on PqBrother: expected 'Print failed:' and one line of words, got exit $rc: $out"
   [[ "$words" == *"$label"* ]] || die "$label on PqBrother: the words do not name the envelope: $words"
-  echo "$words" | grep -qi monarch && echo "$words" | grep -qi letter ||
+  # Each size by its name or, where libcups has no name for it in this language, its measures.
+  echo "$words" | grep -qi -E 'monarch|98 x 191 mm|3\.875 x 7\.5' &&
+    echo "$words" | grep -qi -E 'letter|8\.5 x 11' && echo "$words" | grep -qi -E '\bDL\b|110 x 220 mm' ||
     die "$label on PqBrother: the words do not say what the printer offers: $words"
+  ! echo "$words" | grep -q -E 'na_|iso_|jis_' || die "$label on PqBrother: IPP keywords in the words: $words"
   [[ "$words" == *"$way_out" ]] || die "$label on PqBrother: the words do not end with the way out: $words"
   say "$label on PqBrother: $words"
 done
