@@ -370,7 +370,7 @@ bool job_has_document(const Deadline& job_deadline, const Queue& queue, int job_
 // Create-Job, then the document in one Send-Document; any failure cancels the job.
 std::optional<std::string> send(const Connection& http, const Queue& queue, const JobChoice& job,
                                 const std::string& printer, const std::string& title,
-                                const std::string& pdf) {
+                                const std::string& doc_name, const std::string& pdf) {
     Request create = new_request(IPP_OP_CREATE_JOB, queue.uri);
     ippAddString(create.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cups_option_t* options = nullptr;
@@ -394,7 +394,7 @@ std::optional<std::string> send(const Connection& http, const Queue& queue, cons
     Request doc = new_request(IPP_OP_SEND_DOCUMENT, queue.uri);
     ippAddInteger(doc.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", *job_id);
     ippAddString(doc.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
-                 title.c_str());
+                 doc_name.c_str());
     ippAddString(doc.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                  CUPS_FORMAT_PDF);
     ippAddBoolean(doc.get(), IPP_TAG_OPERATION, "last-document", 1);
@@ -473,7 +473,8 @@ PrintOutcome CupsPrintSystem::print(const Block& block, const Envelope& env,
     auto pdf = pages_.pdf(*page);
     if (!pdf)
         return pdf.failure();
-    if (auto failed = send(http, *queue, *job, shown_name(printer), page->title, *pdf))
+    if (auto failed =
+            send(http, *queue, *job, shown_name(printer), page->title, page->doc_name, *pdf))
         return Failure{*failed};
     if (job->source.empty())
         return Sent{"it has no manual feed; the envelope is taken from its default source"};
