@@ -25,7 +25,8 @@ PrintReply print_shown(PrintSystem* system, std::string_view unavailable,
     }
     if (failure)
         return {false, "Print failed:\n" + *failure};
-    return {true, "Sent to printer: " + shown.printer};
+    const std::string note = system->sent_note();
+    return {true, "Sent to printer: " + shown.printer + (note.empty() ? "" : " (" + note + ")")};
 }
 
 } // namespace posquill

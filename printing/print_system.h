@@ -24,7 +24,15 @@ class PrintSystem {
     // system has accepted the whole job.
     virtual std::optional<std::string> print(const Block& block, const Envelope& env,
                                              const std::string& printer) = 0;
+    // What the user should know of the job `print` last accepted, told after "Sent to printer",
+    // e.g. NO_MANUAL_FEED_NOTE; empty when it went as asked.
+    virtual std::string sent_note() const { return {}; }
 };
+
+// The note of a job taken from the printer's default source: the printer has no hand-feed slot
+// (or its driver would not use it), and the user must not wait at it with the envelope.
+inline constexpr const char* NO_MANUAL_FEED_NOTE =
+    "it has no manual feed; the envelope is taken from its default source";
 
 // This system's printing, decided once at start: the Windows spooler on Windows, a CUPS
 // server that answers elsewhere, or none, and then the words that say why there is none.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "print_api.h"
+#include "print_job.h"
 #include "print_system.h"
 
 namespace posquill {
@@ -16,9 +17,11 @@ class SpoolerPrintSystem : public PrintSystem {
     std::vector<std::string> get_printers() override;
     std::optional<std::string> print(const Block& block, const Envelope& env,
                                      const std::string& printer) override;
+    std::string sent_note() const override;
 
   private:
     std::unique_ptr<PrintApi> api_;
+    Feed feed_ = Feed::manual; // how the last job that went to the spooler is fed
 };
 
 // What the window says where Windows printing is missing.
