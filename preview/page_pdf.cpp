@@ -61,7 +61,7 @@ class PdfPageRenderer : public PageRenderer {
         out.open(QIODevice::WriteOnly);
         {
             QPdfWriter writer(&out);
-            writer.setTitle(QString::fromStdString(page.title));
+            writer.setTitle(QString::fromStdString(page.doc_name));
             writer.setCreator(QStringLiteral("Posquill"));
             // One writer pixel is one device pixel down the page; across, the layout's pixels
             // are scaled where the printer's resolution differs that way.

@@ -190,7 +190,7 @@ void cancel(cups_dest_t* dest, int job_id) {
 // Create-Job, then the document in one Send-Document; any failure cancels the job.
 std::optional<std::string> send(const Connection& http, cups_dest_t* dest, cups_dinfo_t* info,
                                 const JobChoice& job, const std::string& title,
-                                const std::string& pdf) {
+                                const std::string& doc_name, const std::string& pdf) {
     cups_option_t* options = nullptr;
     const int n = job_options(job, &options);
     int job_id = 0;
@@ -204,7 +204,7 @@ std::optional<std::string> send(const Connection& http, cups_dest_t* dest, cups_
     };
     if (created > IPP_STATUS_OK_CONFLICTING || job_id <= 0)
         return fail("The print server did not create the job.");
-    if (cupsStartDestDocument(http.get(), dest, info, job_id, title.c_str(), CUPS_FORMAT_PDF, 0,
+    if (cupsStartDestDocument(http.get(), dest, info, job_id, doc_name.c_str(), CUPS_FORMAT_PDF, 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE)
         return fail("The print server did not take the document.");
     for (std::size_t at = 0; at < pdf.size(); at += WRITE_CHUNK) {
@@ -259,7 +259,7 @@ std::optional<std::string> CupsPrintSystem::print(const Block& block, const Enve
     auto pdf = pages_.pdf(*page);
     if (!pdf)
         return pdf.failure().text;
-    return send(http, dest, info.get(), *job, page->title, *pdf);
+    return send(http, dest, info.get(), *job, page->title, page->doc_name, *pdf);
 }
 
 } // namespace posquill

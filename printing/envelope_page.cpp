@@ -30,6 +30,25 @@ Result<PageAddress> page_address(const AddressFields& fields, const std::string&
 
 } // namespace
 
+std::string document_name(std::string_view label) {
+    const std::string_view size = label.substr(0, label.find(" ("));
+    std::string name = "Envelope";
+    bool cut = true;
+    for (const char c : size) {
+        const bool word =
+            (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (!word) {
+            cut = true;
+            continue;
+        }
+        if (cut)
+            name += '-';
+        name += c;
+        cut = false;
+    }
+    return name;
+}
+
 Result<Page> envelope_page(const Block& block, const Envelope& env, int dpi_x, int dpi_y) {
     const DeviceValues device{dpi_x, dpi_y, 0, 0};
     auto from = page_address({"From", block.from_text, block.from_size, block.from_x, block.from_y},
@@ -47,6 +66,7 @@ Result<Page> envelope_page(const Block& block, const Envelope& env, int dpi_x, i
     page.dpi_y = dpi_y;
     page.font = block.font;
     page.title = DOC_PREFIX + std::string(env.label);
+    page.doc_name = document_name(env.label);
     page.from = std::move(*from);
     page.to = std::move(*to);
     return page;

@@ -25,8 +25,9 @@ struct Page {
     double height_pt = 0;
     int dpi_x = 0; // the device pixels the addresses are given in
     int dpi_y = 0;
-    std::string font; // the block's font, as the font box held it
-    std::string title;
+    std::string font;     // the block's font, as the font box held it
+    std::string title;    // the job's name, shown in the queue: "Envelope - " and the label
+    std::string doc_name; // the document's: one word, which filter chains pass on whole
     PageAddress from;
     PageAddress to;
 };

@@ -43,13 +43,14 @@ cupsd_work() {  # WORK-NAME INSTANCE-PREFIX: sets work, inst, CUPS_SERVER and HO
   # cups-pdf reads its settings only from /etc/cups/cups-pdf-INSTANCE.conf, so each queue gets
   # an instance of its own named after this run, removed again at the end.
   inst="$2$(basename "$work" | tr -dc 'A-Za-z0-9')"
-  cupsd_pid="" ipp_port=""
+  cupsd_pid="" ipp_port="" cupsd_datadir=/usr/share/cups
   export CUPS_SERVER="$work/cups.sock"
   export HOME="$work/home"
 }
 
 # start_cupsd [--ipp]: a private cupsd on $CUPS_SERVER; with --ipp also on a loopback port
-# ($ipp_port), for ipptool, which reaches a server by its URI only. Started before any Wine
+# ($ipp_port), for ipptool, which reaches a server by its URI only. Its data (drivers' .drv
+# files among them) come from $cupsd_datadir, the machine's own unless a test sets another. Started before any Wine
 # process, so that Wine sees its queues.
 start_cupsd() {
   mkdir -p "$work/etc/ppd" "$work/spool/tmp" "$work/cache" "$work/state" "$work/log" "$work/pdf" \
@@ -74,7 +75,7 @@ AccessLog $work/log/access_log
 ErrorLog $work/log/error_log
 PageLog $work/log/page_log
 ServerBin $work/bin
-DataDir /usr/share/cups
+DataDir $cupsd_datadir
 CONF
   local listen="Listen $CUPS_SERVER"
   if [ "${1:-}" = --ipp ]; then

@@ -80,6 +80,7 @@ TEST(EnvelopePage, TheWorkedExampleAt600DpiWithoutOffsets) {
     EXPECT_DOUBLE_EQ(page->width_pt, 684);
     EXPECT_DOUBLE_EQ(page->height_pt, 297);
     EXPECT_EQ(page->title, "Envelope - #10 (9.5 x 4.125)");
+    EXPECT_EQ(page->doc_name, "Envelope-10");
     EXPECT_EQ(page->font, "Arial");
     EXPECT_EQ(page->from.em_px, 83);
     EXPECT_EQ(page->from.line_h, 104);
@@ -90,6 +91,29 @@ TEST(EnvelopePage, TheWorkedExampleAt600DpiWithoutOffsets) {
     EXPECT_EQ(page->to.x_px, 2340);
     EXPECT_EQ(page->to.y_px, 1080);
     EXPECT_EQ(page->from.lines.size(), 3u);
+}
+
+// The document's name is one word of letters, digits and single dashes, whatever the label.
+TEST(EnvelopePage, DocumentNameHasNoSpaceNorSlash) {
+    const struct {
+        std::string_view label;
+        std::string_view name;
+    } cases[] = {
+        {ENVELOPES[0].label, "Envelope-10"},
+        {ENVELOPES[1].label, "Envelope-6-3-4"},
+        {"A2/ C (4 x 5)", "Envelope-A2-C"},
+        {"--Monarch--", "Envelope-Monarch"},
+        {" (9 x 4)", "Envelope"},
+        {"9 x 4", "Envelope-9-x-4"},
+        {"", "Envelope"},
+        {"#\xc3\xa9 7", "Envelope-7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(document_name(c.label), c.name);
+    }
+    EXPECT_EQ(envelope_page(default_block(ENVELOPES[1].label), ENVELOPES[1], 300, 300)->doc_name,
+              "Envelope-6-3-4");
 }
 
 TEST(EnvelopePage, LinesKeptAsWrittenAndNumbersThatCannotPrintRefused) {
