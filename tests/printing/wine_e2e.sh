@@ -2,10 +2,12 @@
 # Prints envelopes through the real Windows print path: posquill-print (mingw-w64) under Wine,
 # whose spooler hands the job to cups-pdf queues of a private cupsd; then reads the PDFs back
 # and checks page size, landscape turn, every line's top-left corner and the characters.
-# Wine's PostScript driver reads each queue's PPD: on PPDs whose input slots carry real code it
-# also reads the PostScript the driver made (as the private cupsd keeps it) for the hand-feed
-# slot's own code and one page size request of the envelope's size; on PPDs without a manual
-# slot the status line must say that the envelope comes from the default source.
+# Wine's PostScript driver reads each queue's PPD: on PPDs whose input slots carry real code
+# (two written here, and two real laser printers' PPDs from Debian's driver packages, HP
+# LaserJet P2055 with its "Tray1_Man" and Lexmark T640, taken by scripts/driver-ppds) it also
+# reads the PostScript the driver made, as the private cupsd keeps it, for the hand-feed slot's
+# own code and one page size request of the envelope's size; on PPDs without a manual slot the
+# status line must say that the envelope comes from the default source.
 #
 # With --preview-check it also renders each printed page at 90 pixels to the inch and compares
 # every line's ink with the preview of the same settings (preview-print-check; a .exe runs
@@ -44,6 +46,12 @@ need lpadmin lpstat cupstestppd install wine wineserver pdfinfo pdftotext pdftop
 [ -z "$exe" ] || [ -f "$exe" ] || die "no such exe: $exe"
 [ -z "$preview_check" ] || [ -f "$preview_check" ] || die "no such program: $preview_check"
 case "$preview_check" in *.exe) [ -x "$wine_run" ] || die "a Windows preview-print-check needs --wine-run" ;; esac
+
+# The real drivers' PPDs, kept in the user's cache across runs (the test's own HOME is fresh).
+driver_ppds=${POSQUILL_CACHE:-${HOME:-/root}/.cache/posquill}/driver-ppds
+"$src/scripts/driver-ppds" "$driver_ppds" >/dev/null || die "could not get the drivers' PPDs"
+hp_ppd=$driver_ppds/hp-laserjet_p2055_series-ps.ppd
+lexmark_ppd=$driver_ppds/Lexmark-T640-Postscript.ppd
 
 wine_test_begin e2e pqe2e
 bulky=("$work/build-win")
@@ -99,6 +107,11 @@ make_queue PosquillMargins c "$work/margins.ppd"
 make_queue PosquillStock634 d "$stock_ppd"  # lists no 6-3/4 code; Wine has no user size
 make_queue PosquillManualSlot e "$work/manual.ppd"
 make_queue PosquillMultiSlot f "$work/multi.ppd"
+# The real printers' queues stay stopped: what Wine hands them is only kept, never filtered.
+for q in PosquillHP:"$hp_ppd" PosquillLexmark:"$lexmark_ppd"; do
+  lpadmin -p "${q%%:*}" -E -v "cups-pdf:/$inst-unused" -P "${q#*:}" 2>>"$work/log/lpadmin.err" &&
+    cupsdisable "${q%%:*}" || die "could not make the stopped queue ${q%%:*}: $(cat "$work/log/lpadmin.err")"
+done
 
 # ---- Wine: a persistent wineserver of our own, so it is one known PID from start to end ----
 start_wine
@@ -173,7 +186,7 @@ check_ps() {
     die "$ps: expected the InputSlot $slot, the driver asked: ${slots:-no slot}"
   grep -aqF "$code" "$ps" || die "$ps: the $slot slot's code '$code' is missing"
   [ "$(grep -acF 'setpagedevice' "$ps")" -ge 1 ] || die "$ps: no setpagedevice at all"
-  sizes=$(grep -ao '/PageSize *\[[^]]*\]' "$ps" | tr -s ' ')
+  sizes=$(grep -ao '/PageSize *\[[^]]*\]' "$ps" | sed 's/ *\[ */[/; s/ *\]/]/' | tr -s ' ')
   [ "$sizes" = "/PageSize[297 684]" ] ||
     die "$ps: expected one page size request of 297 x 684 pt, found: ${sizes:-none}"
   say "$(basename "$ps"): InputSlot $slot with its code, one page size request $sizes"
@@ -207,7 +220,21 @@ print_and_check PosquillMultiSlot multi 297 684 "$label10"
 spooled_ps PosquillMultiSlot
 check_ps "$ps" MultiPurpose "<</ManualFeed false /MediaPosition 2>> setpagedevice"
 
-# ---- 3b: 6-3/4 on the stock PPD: the driver swaps the user size for another page ----
+# ---- 3b: real laser printers' PPDs: HP names its hand-feed slot Tray1_Man ("Tray 1 (Manual)"),
+# Lexmark has a Manual and a Multipurpose slot ----
+ppd_dpi "$hp_ppd"
+settings_10 hp "$dpi"
+for q in PosquillHP:Tray1_Man:"<</MediaPosition 3 /ManualFeed true>> setpagedevice" \
+         PosquillLexmark:Manual:"<</ManualFeed true /MediaPosition 3>>setpagedevice"; do
+  queue=${q%%:*} rest=${q#*:}
+  run_print "$work/hp.json" "$queue"
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] ||
+    die "printing on $queue: exit $rc, said: $out (expected: Sent to printer: $queue)"
+  spooled_ps "$queue"
+  check_ps "$ps" "${rest%%:*}" "${rest#*:}"
+done
+
+# ---- 3c: 6-3/4 on the stock PPD: the driver swaps the user size for another page ----
 run_print "$work/personal.json" PosquillStock634
 [ "$rc" -eq 1 ] && [ "$(echo "$out" | sed -n 1p)" = "Print failed:" ] &&
   echo "$out" | sed -n 2p | grep -qF "envelope size $label634" ||
@@ -228,7 +255,7 @@ run_print "$work/env10.json" ""
   die "empty printer name: expected 'No printer selected.', got exit $rc: $out"
 # Nothing to wait for: Wine's spooler hands a job to cupsd before the program's last spooler
 # call returns, and run_print waits for the program's end; so the refused prints are over.
-[ -z "$(lpstat -W all -o 2>/dev/null | sed -n 6p)" ] || die "more jobs than the five prints: $(lpstat -W all -o)"
+[ -z "$(lpstat -W all -o 2>/dev/null | sed -n 8p)" ] || die "more jobs than the seven prints: $(lpstat -W all -o)"
 pdfs=$(find "$work/pdf" -name '*.pdf' | wc -l)
 [ "$pdfs" -eq 5 ] || die "expected exactly 5 PDFs, found $pdfs"
 
