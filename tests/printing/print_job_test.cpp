@@ -416,9 +416,10 @@ std::vector<BinName> names(std::initializer_list<std::u16string_view> list) {
 
 TEST(PrintJobBin, TheManualBinByNumberElseByNameElseTheDefaultSourceSaidSo) {
     const std::vector<std::uint16_t> wine_bins{256, 257, 258, 259, 260};
-    // 24 units each, so neither carries a terminator; the second ends in "Manual".
+    // 24 units each, so neither carries a terminator; the second says manual only in its last
+    // six units.
     const std::u16string_view full = u"Upper Cassette Tray 0001";
-    const std::u16string_view full_manual = u"Rear Multipurpose Manual";
+    const std::u16string_view full_manual = u"Second Tray, Feed Manual";
     ASSERT_EQ(full.size(), BIN_NAME_UNITS);
     ASSERT_EQ(full_manual.size(), BIN_NAME_UNITS);
     const auto keeps = [](std::int16_t bin) {
