@@ -477,7 +477,7 @@ PrintOutcome CupsPrintSystem::print(const Block& block, const Envelope& env,
             send(http, *queue, *job, shown_name(printer), page->title, page->doc_name, *pdf))
         return Failure{*failed};
     if (job->source.empty())
-        return Sent{"it has no manual feed; the envelope is taken from its default source"};
+        return Sent{NO_MANUAL_FEED_NOTE};
     return Sent{};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ struct LogFont {
 
     bool operator==(const LogFont&) const = default;
 };
+
+// Room for one name in a DeviceCapabilities DC_BINNAMES list. A driver pads a shorter name with
+// NULs but leaves a name that fills the room unterminated.
+inline constexpr std::size_t BIN_NAME_UNITS = 24;
+using BinName = std::array<char16_t, BIN_NAME_UNITS>;
 
 // A paper's extent as Windows gives it: portrait, in tenths of a millimetre.
 struct PaperExtent {
@@ -61,6 +67,13 @@ class PrintApi {
     // millimetre, in the order DC_PAPERS lists the codes.
     virtual Result<std::vector<PaperExtent>>
     device_capabilities_paper_sizes(const std::string& device, const std::string& port) = 0;
+    // DeviceCapabilities with DC_BINS: the paper bins (sources) the driver lists.
+    virtual Result<std::vector<std::uint16_t>>
+    device_capabilities_bins(const std::string& device, const std::string& port) = 0;
+    // DeviceCapabilities with DC_BINNAMES: each bin's name as the driver wrote it, in the order
+    // DC_BINS lists the bins.
+    virtual Result<std::vector<BinName>> device_capabilities_bin_names(const std::string& device,
+                                                                       const std::string& port) = 0;
     // DocumentProperties with mode 0: the size in bytes of the driver's complete device mode.
     virtual Result<std::size_t> document_properties_size(PrinterHandle printer,
                                                          const std::string& name) = 0;

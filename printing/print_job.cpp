@@ -1,6 +1,7 @@
 // The print job over the spooler interface: device mode, context, document, the two addresses.
 #include "print_job.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -102,10 +103,104 @@ Outcome check_paper_kept(PrintApi& api, const DevMode& dm, const Envelope& env,
                    std::to_string(code) + ")."};
 }
 
+// How strongly a bin's name says it is the hand-feed slot, 0 for not at all; the higher wins.
+// Drivers name that slot in many ways, so a name counts, in this order of preference, when it
+// holds "manual" (or "manuel", as French and German drivers write it: "Manual Feed",
+// "Tray 1 (Manual)", "Manuelle Zufuhr"); when "man" stands as a word of its own (HP's
+// "Tray1_Man"); when "mp" stands as a word or the letters begin with "mptray" ("MP Tray",
+// "MPTray"); when its letters hold "multipurpose" ("Multi-Purpose Tray"); when they hold
+// "bypass" ("By-pass Tray"). Letters are compared without case; words are runs of letters, so
+// digits and punctuation part them. Only the name's own units count: a name that fills its room
+// has no terminator, and the next name's units are not part of it.
+int manual_rank(const BinName& raw) {
+    std::string letters; // the name's ASCII letters, lower case, other units as spaces
+    for (char16_t u : raw) {
+        if (u == 0)
+            break;
+        if (u >= u'A' && u <= u'Z')
+            letters += static_cast<char>(u - u'A' + 'a');
+        else if (u >= u'a' && u <= u'z')
+            letters += static_cast<char>(u);
+        else
+            letters += ' ';
+    }
+    std::vector<std::string> words;
+    std::string joined; // the letters alone, for names written with hyphens or run together
+    std::size_t at = 0;
+    while (at < letters.size()) {
+        const std::size_t start = letters.find_first_not_of(' ', at);
+        if (start == std::string::npos)
+            break;
+        const std::size_t end = std::min(letters.find(' ', start), letters.size());
+        words.push_back(letters.substr(start, end - start));
+        joined += words.back();
+        at = end;
+    }
+    const auto has_word = [&words](const char* w) {
+        return std::find(words.begin(), words.end(), w) != words.end();
+    };
+    if (joined.find("manual") != std::string::npos || joined.find("manuel") != std::string::npos)
+        return 5;
+    if (has_word("man"))
+        return 4;
+    if (has_word("mp") || std::any_of(words.begin(), words.end(), [](const std::string& w) {
+            return w.rfind("mptray", 0) == 0;
+        }))
+        return 3;
+    if (joined.find("multipurpose") != std::string::npos)
+        return 2;
+    if (joined.find("bypass") != std::string::npos)
+        return 1;
+    return 0;
+}
+
+// The bin to feed the envelope from by hand: DMBIN_MANUAL where the driver lists it, else
+// DMBIN_ENVMANUAL (a manual envelope feed), else the listed bin whose name says manual best
+// (the first of equals). A query that fails counts as listing nothing: the job goes on.
+std::optional<std::uint16_t> manual_bin(PrintApi& api, const std::string& printer,
+                                        const std::string& port) {
+    auto bins = api.device_capabilities_bins(printer, port);
+    if (!bins)
+        return std::nullopt;
+    for (std::int16_t wanted : {DMBIN_MANUAL, DMBIN_ENVMANUAL}) {
+        const auto code = static_cast<std::uint16_t>(wanted);
+        if (std::find(bins->begin(), bins->end(), code) != bins->end())
+            return code;
+    }
+    if (bins->empty())
+        return std::nullopt;
+    auto names = api.device_capabilities_bin_names(printer, port);
+    if (!names)
+        return std::nullopt;
+    std::optional<std::uint16_t> best;
+    int best_rank = 0;
+    for (std::size_t i = 0; i < bins->size() && i < names->size(); ++i) {
+        const int rank = manual_rank((*names)[i]);
+        if (rank > best_rank) {
+            best_rank = rank;
+            best = (*bins)[i];
+        }
+    }
+    return best;
+}
+
+// The driver kept the bin asked when the validated device mode still gives it; a driver that
+// cannot feed it answers with its default source instead, and still reports success.
+bool bin_kept(const DevMode& dm, std::uint16_t bin) {
+    return (dm.fields() & DM_DEFAULTSOURCE) &&
+           static_cast<std::uint16_t>(dm.default_source()) == bin;
+}
+
+// A device mode ready for the job, and whether the driver takes the envelope by hand.
+struct JobDevMode {
+    DevMode dev_mode;
+    Feed feed = Feed::default_source;
+};
+
 // On an open printer: the printer's own device mode, changed for this job
 // and validated by the driver, in a buffer as large as the driver's complete device mode.
-Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope& env,
-                             const std::string& printer) {
+Result<JobDevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope& env,
+                                const std::string& printer) {
     auto info = api.get_printer(handle);
     if (!info)
         return info.failure();
@@ -118,8 +213,7 @@ Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope
     dm.reserve_bytes(*needed);
 
     dm.set_orientation(DMORIENT_LANDSCAPE);
-    dm.set_default_source(DMBIN_MANUAL);
-    dm.add_fields(DM_ORIENTATION | DM_DEFAULTSOURCE);
+    dm.add_fields(DM_ORIENTATION);
     // Paper is described upright: the short side across the paper path, the long along it.
     std::int16_t width = 0;
     std::int16_t length = 0;
@@ -136,18 +230,26 @@ Result<DevMode> job_dev_mode(PrintApi& api, PrinterHandle handle, const Envelope
         dm.set_paper_length(length);
         dm.add_fields(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH);
     }
+    // Without a manual bin the driver's own default source stays, untouched.
+    const std::optional<std::uint16_t> bin = manual_bin(api, printer, info->port_name);
+    if (bin) {
+        dm.set_default_source(static_cast<std::int16_t>(*bin)); // the same 16 bits
+        dm.add_fields(DM_DEFAULTSOURCE);
+    }
     if (auto done = api.document_properties(handle, printer, dm); !done)
         return done.failure();
     if (auto kept =
             check_paper_kept(api, dm, env, printer, info->port_name, asked_code, {width, length});
         !kept)
         return kept.failure();
-    return dm;
+    const Feed feed = bin && bin_kept(dm, *bin) ? Feed::manual : Feed::default_source;
+    return JobDevMode{std::move(dm), feed};
 }
 
 // Open, prepare the device mode, close: the printer is closed on every path, and a failed close is
 // the failure told.
-Result<DevMode> prepare_dev_mode(PrintApi& api, const Envelope& env, const std::string& printer) {
+Result<JobDevMode> prepare_dev_mode(PrintApi& api, const Envelope& env,
+                                    const std::string& printer) {
     auto handle = api.open_printer(printer);
     if (!handle)
         return handle.failure();
@@ -226,14 +328,14 @@ void release_fonts(PrintApi& api, const OpenDoc& doc) {
 } // namespace
 
 std::optional<std::string> print_job(PrintApi& api, const Block& block, const Envelope& env,
-                                     const std::string& printer) {
+                                     const std::string& printer, Feed* feed) {
     if (!holds_no_nul(printer))
         return INVALID_NAME;
     auto dm = prepare_dev_mode(api, env, printer);
     if (!dm)
         return dm.failure().text;
 
-    auto dc = api.create_dc(DRIVER, printer, *dm);
+    auto dc = api.create_dc(DRIVER, printer, dm->dev_mode);
     if (!dc)
         return dc.failure().text;
     OpenDoc doc{*dc, false, {}};
@@ -248,6 +350,8 @@ std::optional<std::string> print_job(PrintApi& api, const Block& block, const En
         return drawn.failure().text;
     if (!deleted)
         return deleted.failure().text;
+    if (feed)
+        *feed = dm->feed;
     return std::nullopt;
 }
 

@@ -41,6 +41,11 @@ class PrintSystem {
                                const std::string& printer) = 0;
 };
 
+// The note of a job taken from the printer's default source: the printer has no hand-feed slot
+// (or its driver would not use it), and the user must not wait at it with the envelope.
+inline constexpr const char* NO_MANUAL_FEED_NOTE =
+    "it has no manual feed; the envelope is taken from its default source";
+
 // This system's printing, decided once at start: the Windows spooler on Windows, a CUPS
 // server that answers elsewhere, or none, and then the words that say why there is none.
 struct SystemPrinting {

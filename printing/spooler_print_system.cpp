@@ -1,7 +1,6 @@
 // The spooler's printer list and job behind the print-system interface.
 #include "spooler_print_system.h"
 
-#include "print_job.h"
 #include "printers.h"
 
 namespace posquill {
@@ -13,9 +12,10 @@ PrinterList SpoolerPrintSystem::get_printers() {
 
 PrintOutcome SpoolerPrintSystem::print(const Block& block, const Envelope& env,
                                        const std::string& printer) {
-    if (auto failure = print_job(*api_, block, env, printer))
+    Feed feed = Feed::manual;
+    if (auto failure = print_job(*api_, block, env, printer, &feed))
         return Failure{std::move(*failure)};
-    return Sent{};
+    return Sent{feed == Feed::default_source ? NO_MANUAL_FEED_NOTE : ""};
 }
 
 } // namespace posquill

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "print_api.h"
+#include "print_job.h"
 #include "print_system.h"
 
 namespace posquill {

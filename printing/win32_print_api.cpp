@@ -3,6 +3,7 @@
 #include <winspool.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -69,8 +70,8 @@ template <class T, class H> T opaque(H h) {
     return static_cast<T>(reinterpret_cast<std::uintptr_t>(h));
 }
 
-// A DeviceCapabilities list (DC_PAPERS, DC_PAPERSIZE): the count first, then the items into
-// room for one more, and no more items kept than were counted.
+// A DeviceCapabilities list (DC_PAPERS, DC_PAPERSIZE, DC_BINS, DC_BINNAMES): the count first, then
+// the items into room for one more, and no more items kept than were counted.
 template <class T>
 Result<std::vector<T>> capability_list(const std::string& device, const std::string& port,
                                        WORD capability) {
@@ -174,6 +175,31 @@ class Win32PrintApi final : public PrintApi {
         std::vector<PaperExtent> out;
         for (const POINT& pt : *sizes)
             out.push_back({static_cast<std::int32_t>(pt.x), static_cast<std::int32_t>(pt.y)});
+        return out;
+    }
+
+    Result<std::vector<std::uint16_t>> device_capabilities_bins(const std::string& device,
+                                                                const std::string& port) override {
+        auto bins = capability_list<WORD>(device, port, DC_BINS);
+        if (!bins)
+            return bins.failure();
+        return std::vector<std::uint16_t>(bins->begin(), bins->end());
+    }
+
+    Result<std::vector<BinName>> device_capabilities_bin_names(const std::string& device,
+                                                               const std::string& port) override {
+        // Each name fills its room of BIN_NAME_UNITS, with no terminator when it is full.
+        using Room = std::array<wchar_t, BIN_NAME_UNITS>;
+        static_assert(sizeof(Room) == BIN_NAME_UNITS * sizeof(wchar_t));
+        auto names = capability_list<Room>(device, port, DC_BINNAMES);
+        if (!names)
+            return names.failure();
+        std::vector<BinName> out;
+        for (const Room& room : *names) {
+            BinName name{};
+            std::copy(room.begin(), room.end(), name.begin());
+            out.push_back(name);
+        }
         return out;
     }
 

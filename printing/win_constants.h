@@ -10,9 +10,12 @@ inline constexpr std::uint32_t PRINTER_ENUM_LOCAL = 2;
 inline constexpr std::uint32_t PRINTER_ENUM_CONNECTIONS = 4;
 inline constexpr int DC_PAPERS = 2;
 inline constexpr int DC_PAPERSIZE = 3;
+inline constexpr int DC_BINS = 6;
+inline constexpr int DC_BINNAMES = 12;
 
 inline constexpr std::int16_t DMORIENT_LANDSCAPE = 2;
 inline constexpr std::int16_t DMBIN_MANUAL = 4;
+inline constexpr std::int16_t DMBIN_ENVMANUAL = 6;
 inline constexpr std::int16_t DMPAPER_USER = 256;
 inline constexpr std::uint32_t DM_ORIENTATION = 0x1;
 inline constexpr std::uint32_t DM_PAPERSIZE = 0x2;

@@ -1,6 +1,7 @@
 // The stand-in spooler: call log, planned failures, handle book-keeping and a driver's merge.
 #include "fake_print_api.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "utf16.h"
@@ -47,6 +48,12 @@ DevMode fake_dev_mode(std::uint32_t fields, std::int16_t paper_size, std::int16_
     return dm;
 }
 
+BinName bin_name(std::u16string_view name) {
+    BinName room{};
+    std::copy_n(name.begin(), std::min(name.size(), room.size()), room.begin());
+    return room;
+}
+
 FakePrinter& FakePrintApi::add_printer(const std::string& name) {
     auto& p = printers_.emplace_back();
     p.name = name;
@@ -74,13 +81,19 @@ std::size_t FakePrintApi::count(const std::string& op) const {
     return n;
 }
 
-const std::string* FakePrintApi::record(const std::string& op, std::vector<std::string> args) {
+const std::string* FakePrintApi::record(const std::string& op, std::vector<std::string> args,
+                                        const std::string& also) {
     calls.push_back({op, std::move(args)});
-    const int seen = ++seen_[op];
-    auto it = planned_.find(op);
-    if (it != planned_.end() && (it->second.nth == 0 || it->second.nth == seen))
-        return &it->second.text;
-    return nullptr;
+    const std::string* chosen = nullptr;
+    for (const std::string& name : {op, also}) {
+        if (name.empty())
+            continue;
+        const int seen = ++seen_[name];
+        auto it = planned_.find(name);
+        if (it != planned_.end() && (it->second.nth == 0 || it->second.nth == seen))
+            chosen = &it->second.text;
+    }
+    return chosen;
 }
 
 FakePrinter* FakePrintApi::find(const std::string& name) {
@@ -154,6 +167,27 @@ FakePrintApi::device_capabilities_paper_sizes(const std::string& device, const s
     return p->paper_sizes;
 }
 
+Result<std::vector<std::uint16_t>> FakePrintApi::device_capabilities_bins(const std::string& device,
+                                                                          const std::string& port) {
+    if (auto f = record("DeviceCapabilities", {device, port, std::to_string(DC_BINS)}, "DC_BINS"))
+        return Failure{*f};
+    const FakePrinter* p = find(device);
+    if (!p || p->port != port)
+        return Failure{"The printer name is invalid."};
+    return p->bins;
+}
+
+Result<std::vector<BinName>> FakePrintApi::device_capabilities_bin_names(const std::string& device,
+                                                                         const std::string& port) {
+    if (auto f = record("DeviceCapabilities", {device, port, std::to_string(DC_BINNAMES)},
+                        "DC_BINNAMES"))
+        return Failure{*f};
+    const FakePrinter* p = find(device);
+    if (!p || p->port != port)
+        return Failure{"The printer name is invalid."};
+    return p->bin_names;
+}
+
 Result<std::size_t> FakePrintApi::document_properties_size(PrinterHandle printer,
                                                            const std::string& name) {
     if (auto f = record("DocumentProperties", {hex(raw(printer)), name, "0"}))
@@ -193,7 +227,10 @@ Outcome FakePrintApi::document_properties(PrinterHandle printer, const std::stri
         merged.set_paper_length(dm.paper_length());
     if (take & DM_PAPERWIDTH)
         merged.set_paper_width(dm.paper_width());
-    if (take & DM_DEFAULTSOURCE)
+    // A bin the driver does not list leaves its default source, as Wine's PostScript driver does.
+    const auto bin = static_cast<std::uint16_t>(dm.default_source());
+    if ((take & DM_DEFAULTSOURCE) &&
+        std::find(p->bins.begin(), p->bins.end(), bin) != p->bins.end())
         merged.set_default_source(dm.default_source());
     merged.add_fields(take);
     if (p->driver_choice)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "print_api.h"
@@ -21,6 +22,10 @@ struct FakePrinter {
     std::size_t driver_bytes = 0;         // the driver's complete device mode; 0: dev_mode's size
     std::vector<std::uint16_t> papers;    // what DeviceCapabilities(DC_PAPERS) lists
     std::vector<PaperExtent> paper_sizes; // DC_PAPERSIZE, in the order of papers
+    // DC_BINS: the bins the driver lists; like a real driver it keeps an asked bin only when it
+    // lists it. Most drivers list the manual feed.
+    std::vector<std::uint16_t> bins{4};
+    std::vector<BinName> bin_names; // DC_BINNAMES, in the order of bins
     // What the driver makes of a merged device mode, e.g. another paper in place of one it
     // cannot feed; nothing keeps what it was handed.
     std::function<void(DevMode&)> driver_choice;
@@ -45,10 +50,15 @@ struct FakeText {
 DevMode fake_dev_mode(std::uint32_t fields, std::int16_t paper_size, std::int16_t paper_width,
                       std::int16_t paper_length, std::uint16_t driver_extra = 32);
 
+// A bin name as a driver writes it: NUL-padded, with no terminator when it fills the room (a
+// longer name is cut to the room).
+BinName bin_name(std::u16string_view name);
+
 class FakePrintApi : public PrintApi {
   public:
     FakePrinter& add_printer(const std::string& name);
-    // The nth call (1 = the first) of op fails with text; nth 0 makes every call fail.
+    // The nth call (1 = the first) of op fails with text; nth 0 makes every call fail. The
+    // DeviceCapabilities queries for bins can also be chosen by "DC_BINS" and "DC_BINNAMES".
     void fail(const std::string& op, const std::string& text, int nth = 1);
     void clear_failures() { planned_.clear(); }
 
@@ -74,6 +84,10 @@ class FakePrintApi : public PrintApi {
                                                                   const std::string& port) override;
     Result<std::vector<PaperExtent>>
     device_capabilities_paper_sizes(const std::string& device, const std::string& port) override;
+    Result<std::vector<std::uint16_t>> device_capabilities_bins(const std::string& device,
+                                                                const std::string& port) override;
+    Result<std::vector<BinName>> device_capabilities_bin_names(const std::string& device,
+                                                               const std::string& port) override;
     Result<std::size_t> document_properties_size(PrinterHandle printer,
                                                  const std::string& name) override;
     Outcome document_properties(PrinterHandle printer, const std::string& name,
@@ -107,7 +121,8 @@ class FakePrintApi : public PrintApi {
     };
 
     // Records the call; a failure when it was chosen to fail.
-    const std::string* record(const std::string& op, std::vector<std::string> args);
+    const std::string* record(const std::string& op, std::vector<std::string> args,
+                              const std::string& also = {});
     FakePrinter* find(const std::string& name);
     Dc* live_dc(DcHandle dc, const char* op);
 

@@ -1,11 +1,17 @@
 // The envelope print job against the fake spooler: geometry, paper, failures and clean-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "fake_print_api.h"
 #include "number_text.h"
+#include "print_command.h"
 #include "print_job.h"
+#include "spooler_print_system.h"
 #include "utf16.h"
 #include "win_constants.h"
 
@@ -116,7 +122,7 @@ TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
         {"SetBkMode", 1},          {"EndPage", 1},           {"EndDoc", 1},
         {"DeleteDC", 1},           {"AbortDoc", 0},          {"GetDeviceCaps", 4},
         {"CreateFontIndirect", 2}, {"SelectObject", 2},      {"TextOut", 6},
-        {"DeleteObject", 2},       {"DeviceCapabilities", 1}};
+        {"DeleteObject", 2},       {"DeviceCapabilities", 2}};
     for (const auto& [op, n] : counts)
         EXPECT_EQ(api.count(op), n) << op;
     EXPECT_EQ(api.count("OpenPrinter"), api.count("ClosePrinter"));
@@ -126,6 +132,14 @@ TEST_F(PrintJobTest, CallsGoInTheJobsOrderAndFontsGoAfterTheContext) {
     EXPECT_EQ(api.calls.front().op, "OpenPrinter");
     EXPECT_EQ(api.calls.front().args, std::vector<std::string>{"Office"});
     EXPECT_TRUE(t.all_before("GetPrinter", "DeviceCapabilities"));
+    // After the paper probe, the bins are asked for (by the port GetPrinter gave) before the
+    // device mode is validated.
+    const auto queries = t.at("DeviceCapabilities");
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(api.calls[queries[0]].args.back(), std::to_string(DC_PAPERS));
+    EXPECT_EQ(api.calls[queries[1]].args,
+              (std::vector<std::string>{"Office", "PORT:Office", std::to_string(DC_BINS)}));
+    EXPECT_LT(queries[1], t.last("DocumentProperties"));
     // Validated, probed and closed before the context exists.
     EXPECT_TRUE(t.all_before("DocumentProperties", "CreateDC"));
     EXPECT_TRUE(t.all_before("DeviceCapabilities", "CreateDC"));
@@ -373,12 +387,282 @@ TEST(PrintJobPaper, AnUnanswerablePaperListCountsAsAnotherPaper) {
     p.papers = {20, 300};
     p.paper_sizes = {{1047, 2413}, {1047, 2413}};
     p.driver_choice = [](DevMode& dm) { dm.set_paper_size(300); };
-    api.fail("DeviceCapabilities", "The RPC server is unavailable.", 3); // the DC_PAPERSIZE ask
+    api.fail("DeviceCapabilities", "The RPC server is unavailable.", 4); // the DC_PAPERSIZE ask
     EXPECT_EQ(
         print_job(api, default_block(ENV10.label), ENV10, "Office"),
         "The printer driver does not take the envelope size #10 (9.5 x 4.125); it would print "
         "on 8.5 x 11 in paper instead (code 300).");
     EXPECT_EQ(api.count("CreateDC"), 0u);
+    EXPECT_EQ(api.open_handles(), 0u);
+}
+
+// Which bin the job asks for, and what the status line is told, by what the driver lists.
+struct BinCase {
+    const char* what;
+    std::vector<std::uint16_t> bins;
+    std::vector<BinName> names;
+    int failing_query = 0; // 1: DC_BINS fails, 2: DC_BINNAMES fails
+    std::function<void(DevMode&)> driver_choice;
+    std::optional<std::uint16_t> asked; // nothing: no bin asked, the driver's default stays
+    Feed feed;
+};
+
+std::vector<BinName> names(std::initializer_list<std::u16string_view> list) {
+    std::vector<BinName> out;
+    for (auto n : list)
+        out.push_back(bin_name(n));
+    return out;
+}
+
+TEST(PrintJobBin, TheManualBinByNumberElseByNameElseTheDefaultSourceSaidSo) {
+    const std::vector<std::uint16_t> wine_bins{256, 257, 258, 259, 260};
+    // 24 units each, so neither carries a terminator; the second says manual only in its last
+    // six units.
+    const std::u16string_view full = u"Upper Cassette Tray 0001";
+    const std::u16string_view full_manual = u"Second Tray, Feed Manual";
+    ASSERT_EQ(full.size(), BIN_NAME_UNITS);
+    ASSERT_EQ(full_manual.size(), BIN_NAME_UNITS);
+    const auto keeps = [](std::int16_t bin) {
+        return [bin](DevMode& dm) { dm.set_default_source(bin); };
+    };
+    const BinCase cases[] = {
+        {"DMBIN_MANUAL listed",
+         {1, 4, 7},
+         names({u"Upper", u"Manual", u"Auto"}),
+         0,
+         {},
+         4,
+         Feed::manual},
+        {"DMBIN_MANUAL listed, the names unasked and unanswerable",
+         {15, 4},
+         {},
+         2,
+         {},
+         4,
+         Feed::manual},
+        {"DMBIN_ENVMANUAL when DMBIN_MANUAL is not listed",
+         {7, 256, 6},
+         names({u"Auto", u"Manual Feed", u"Envelope Manual"}),
+         0,
+         {},
+         6,
+         Feed::manual},
+        {"Wine's numbers from 256 for a PPD's slots",
+         wine_bins,
+         names({u"Tray 1", u"Tray 2", u"Tray 3", u"Envelope Feeder", u"Manual Feed"}),
+         0,
+         {},
+         260,
+         Feed::manual},
+        {"HP's Tray1_Man",
+         {256, 257, 258},
+         names({u"Automatically Select", u"Tray 1", u"Tray1_Man"}),
+         0,
+         {},
+         258,
+         Feed::manual},
+        {"manual before every other name, in any case",
+         wine_bins,
+         names({u"Bypass Tray", u"Multipurpose Tray", u"MP Tray", u"Tray1_Man", u"MANUAL"}),
+         0,
+         {},
+         260,
+         Feed::manual},
+        {"a man word before MP",
+         wine_bins,
+         names({u"Bypass Tray", u"Multipurpose Tray", u"MP Tray", u"Tray 1 Man", u"Tray 2"}),
+         0,
+         {},
+         259,
+         Feed::manual},
+        {"MP before multipurpose",
+         wine_bins,
+         names({u"Bypass Tray", u"Multipurpose Tray", u"MPTray", u"Tray 1", u"Tray 2"}),
+         0,
+         {},
+         258,
+         Feed::manual},
+        {"multipurpose before bypass",
+         wine_bins,
+         names({u"By-pass Tray", u"Multi-Purpose Tray", u"Tray 1", u"Tray 2", u"Tray 3"}),
+         0,
+         {},
+         257,
+         Feed::manual},
+        {"bypass alone",
+         wine_bins,
+         names({u"Tray 1", u"Tray 2", u"BYPASS", u"Tray 3", u"Tray 4"}),
+         0,
+         {},
+         258,
+         Feed::manual},
+        {"the first of equals",
+         wine_bins,
+         names({u"Tray 1", u"Manual Feed", u"Manual Envelope", u"Tray 3", u"Tray 4"}),
+         0,
+         {},
+         257,
+         Feed::manual},
+        {"a French driver's name",
+         {257, 258},
+         names({u"Bac 1", u"Alimentation manuelle"}),
+         0,
+         {},
+         258,
+         Feed::manual},
+        {"a full name is not run into the next",
+         {256, 257},
+         names({full, u"Manual"}),
+         0,
+         {},
+         257,
+         Feed::manual},
+        {"a full name that says manual",
+         {256, 257},
+         names({u"Tray 1", full_manual}),
+         0,
+         {},
+         257,
+         Feed::manual},
+        {"words that only hold the letters",
+         wine_bins,
+         names({u"Main Tray", u"Manhattan", u"Command", u"Mpx", u"Tray 5"}),
+         0,
+         {},
+         std::nullopt,
+         Feed::default_source},
+        {"no manual bin",
+         {7, 256},
+         names({u"Automatic", u"Tray 2"}),
+         0,
+         {},
+         std::nullopt,
+         Feed::default_source},
+        {"no bins at all", {}, {}, 0, {}, std::nullopt, Feed::default_source},
+        {"more bins than names",
+         {256, 257, 258},
+         names({u"Tray 1", u"Tray 2"}),
+         0,
+         {},
+         std::nullopt,
+         Feed::default_source},
+        {"more names than bins",
+         {256},
+         names({u"Tray 1", u"Manual"}),
+         0,
+         {},
+         std::nullopt,
+         Feed::default_source},
+        {"DC_BINS fails", {4}, {}, 1, {}, std::nullopt, Feed::default_source},
+        {"DC_BINNAMES fails",
+         {256, 257},
+         names({u"Tray 1", u"Manual"}),
+         2,
+         {},
+         std::nullopt,
+         Feed::default_source},
+        {"the driver answers with another bin", {4, 7}, {}, 0, keeps(7), 4, Feed::default_source},
+        {"the driver answers with another named bin",
+         {256, 257},
+         names({u"Tray 1", u"Manual"}),
+         0,
+         keeps(256),
+         257,
+         Feed::default_source},
+        {"the driver drops the source from the fields",
+         {4},
+         {},
+         0,
+         [](DevMode& dm) {
+             std::uint32_t f = dm.fields() & ~DM_DEFAULTSOURCE;
+             std::memcpy(dm.data() + DevMode::FIELDS_AT, &f, sizeof f);
+         },
+         4,
+         Feed::default_source},
+    };
+    const Block block = default_block(ENV10.label);
+    for (const auto& c : cases) {
+        auto owned = std::make_unique<FakePrintApi>();
+        FakePrintApi& api = *owned;
+        FakePrinter& p = api.add_printer("Office");
+        p.papers = {20};
+        p.bins = c.bins;
+        p.bin_names = c.names;
+        p.driver_choice = c.driver_choice;
+        if (c.failing_query)
+            api.fail(c.failing_query == 1 ? "DC_BINS" : "DC_BINNAMES",
+                     "The RPC server is unavailable.");
+        const std::int16_t own_source = p.dev_mode.default_source();
+
+        SpoolerPrintSystem system(std::move(owned));
+        const PrintReply reply = print_shown(&system, "", [&] {
+            return ShownEnvelope{&block, &ENV10, "Office"};
+        });
+        ASSERT_TRUE(reply.sent) << c.what << ": " << reply.text;
+        EXPECT_EQ(reply.text,
+                  c.feed == Feed::manual
+                      ? "Sent to printer: Office"
+                      : "Sent to printer: Office (it has no manual feed; the envelope is taken "
+                        "from its default source)")
+            << c.what;
+
+        ASSERT_EQ(api.dev_modes_in.size(), 1u) << c.what;
+        const DevMode& in = api.dev_modes_in[0];
+        if (c.asked) {
+            EXPECT_EQ(static_cast<std::uint16_t>(in.default_source()), *c.asked) << c.what;
+            EXPECT_TRUE(in.fields() & DM_DEFAULTSOURCE) << c.what;
+        } else {
+            EXPECT_EQ(in.default_source(), own_source) << c.what;
+            EXPECT_FALSE(in.fields() & DM_DEFAULTSOURCE) << c.what;
+        }
+        // The names are asked only when the number does not do.
+        const bool by_number =
+            c.failing_query != 1 && (std::find(c.bins.begin(), c.bins.end(), 4) != c.bins.end() ||
+                                     std::find(c.bins.begin(), c.bins.end(), 6) != c.bins.end());
+        std::size_t name_asks = 0;
+        for (const auto& call : api.calls)
+            name_asks +=
+                call.op == "DeviceCapabilities" && call.args[2] == std::to_string(DC_BINNAMES);
+        EXPECT_EQ(name_asks, by_number || c.bins.empty() || c.failing_query == 1 ? 0u : 1u)
+            << c.what;
+        // Either way the envelope goes to the spooler as one whole document.
+        EXPECT_EQ(api.count("EndDoc"), 1u) << c.what;
+        EXPECT_EQ(api.open_handles(), 0u) << c.what;
+        EXPECT_TRUE(api.misuse.empty()) << c.what;
+    }
+}
+
+TEST(PrintJobBin, TheFeedIsToldOnlyForAJobThatWentAndEachJobAfresh) {
+    const Block block = default_block(ENV10.label);
+    {
+        FakePrintApi api;
+        api.add_printer("Office").bins = {7};
+        Feed feed = Feed::manual;
+        ASSERT_EQ(print_job(api, block, ENV10, "Office", &feed), std::nullopt);
+        EXPECT_EQ(feed, Feed::default_source);
+        api.fail("EndDoc", "The device is not ready.", 0);
+        feed = Feed::manual;
+        EXPECT_EQ(print_job(api, block, ENV10, "Office", &feed), "The device is not ready.");
+        EXPECT_EQ(feed, Feed::manual); // untouched by a job that did not go
+    }
+    // One system for several jobs: a failure after a job from the default source says only its
+    // failure, and a later job with the manual feed says nothing of the source.
+    auto owned = std::make_unique<FakePrintApi>();
+    FakePrintApi& api = *owned;
+    FakePrinter& p = api.add_printer("Office");
+    p.bins = {7};
+    SpoolerPrintSystem system(std::move(owned));
+    const auto shown = [&] { return ShownEnvelope{&block, &ENV10, "Office"}; };
+    EXPECT_EQ(print_shown(&system, "", shown).text,
+              "Sent to printer: Office (it has no manual feed; the envelope is taken from its "
+              "default source)");
+    api.fail("EndDoc", "The device is not ready.", 0);
+    const PrintReply failed = print_shown(&system, "", shown);
+    EXPECT_FALSE(failed.sent);
+    EXPECT_EQ(failed.text, "Print failed:\nThe device is not ready.");
+    api.clear_failures();
+    p.bins = {7, 4};
+    EXPECT_EQ(print_shown(&system, "", shown).text, "Sent to printer: Office");
     EXPECT_EQ(api.open_handles(), 0u);
 }
 
@@ -560,7 +844,10 @@ TEST(PrintJobText, NonAsciiReachesTheSpoolerAsTheSameCharacters) {
     ASSERT_EQ(print_job(api, block, env, name), std::nullopt);
 
     EXPECT_EQ(api.calls[0].args[0], name);
-    EXPECT_EQ(api.calls[9].args[1], name); // CreateDC's device
+    const auto create_dc = std::find_if(api.calls.begin(), api.calls.end(),
+                                        [](const FakeCall& c) { return c.op == "CreateDC"; });
+    ASSERT_NE(create_dc, api.calls.end());
+    EXPECT_EQ(create_dc->args[1], name); // the device
     EXPECT_EQ(api.doc_names, std::vector<std::string>{"Envelope - Umschlag Gr\xC3\xB6\xC3\x9F"
                                                       "e C6 \xF0\x9D\x84\x9E"});
     ASSERT_EQ(api.texts.size(), 3u);
