@@ -1,11 +1,14 @@
 // posquill-print SETTINGS_FILE PRINTER_NAME: prints the settings' selected envelope on a printer
 // through the same command as the window's PRINT ENVELOPE button, with its words: the status
 // line's text and exit code 0, or the error dialog's text and exit code 1 (2: wrong arguments).
+// --help and --version answer alone, with exit code 0.
 // Windows prints through its spooler, other systems through CUPS.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "print_command.h"
 #include "settings_file.h"
@@ -25,11 +28,32 @@ namespace {
 
 using Say = std::function<void(const std::string&)>;
 
+constexpr const char* USAGE = "usage: posquill-print SETTINGS_FILE PRINTER_NAME";
+
+// The answer to --help or --version, the one argument; nothing for any other command line.
+std::optional<int> answer_option(int argc, std::string_view first, const Say& say) {
+    if (argc != 2)
+        return std::nullopt;
+    if (first == "--help") {
+        say(std::string(USAGE) +
+            "\n       posquill-print --help | --version\n"
+            "Prints the envelope selected in SETTINGS_FILE on PRINTER_NAME, as Posquill's PRINT\n"
+            "ENVELOPE button does, and prints what the window would say. Exit status: 0 sent,\n"
+            "1 not sent, 2 wrong arguments.");
+        return 0;
+    }
+    if (first == "--version") {
+        say("posquill-print " POSQUILL_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int print_tool(int argc, const std::filesystem::path& settings_path, const std::string& printer,
                posquill::PageRenderer* pages, const Say& say) {
     using namespace posquill;
     if (argc != 3) {
-        say("usage: posquill-print SETTINGS_FILE PRINTER_NAME");
+        say(USAGE);
         return 2;
     }
     const Settings settings = load_settings(settings_path);
@@ -82,6 +106,8 @@ std::string utf8(const wchar_t* w) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (const auto answered = answer_option(argc, argc > 1 ? utf8(argv[1]) : "", say))
+        return *answered;
     if (argc != 3)
         return print_tool(argc, {}, {}, nullptr, say);
     return print_tool(argc, std::filesystem::path(argv[1]), utf8(argv[2]), nullptr, say);
@@ -90,6 +116,8 @@ int wmain(int argc, wchar_t** argv) {
 #else
 
 int main(int argc, char** argv) {
+    if (const auto answered = answer_option(argc, argc > 1 ? argv[1] : "", say_plain))
+        return *answered;
     if (argc != 3)
         return print_tool(argc, {}, {}, nullptr, say_plain);
     const auto pages = posquill::make_pdf_page_renderer();
