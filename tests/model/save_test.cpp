@@ -422,7 +422,10 @@ TEST_F(SettingsDisk, ASymbolicLinkIsWrittenThroughAndStays) {
     write(elsewhere, settings_to_text(DEFAULTS()));
     fs::permissions(elsewhere, static_cast<fs::perms>(0600));
     fs::create_directories(settings_dir(home));
-    for (const fs::path& link_to : {fs::path("../../../../Sync/posquill.json"), elsewhere}) {
+    // From the settings folder up to the home folder and down again.
+    const fs::path relative = fs::relative(elsewhere, settings_dir(home));
+    ASSERT_TRUE(relative.string().starts_with("..")) << relative;
+    for (const fs::path& link_to : {relative, elsewhere}) {
         fs::remove(file);
         fs::create_symlink(link_to, file);
         ASSERT_EQ(save_settings_file(file, edited()), std::nullopt);
@@ -459,7 +462,7 @@ TEST_F(SettingsDisk, ALinkThatLoopsOrDanglesFailsAndStays) {
         {"hop", "Symbolic link to a missing file: " + (home / "nowhere.json").string() + link},
     };
     fs::create_directories(dir);
-    fs::create_symlink("../../../../nowhere.json", dir / "hop");
+    fs::create_symlink(fs::relative(home, dir) / "nowhere.json", dir / "hop");
     for (const Row& r : rows) {
         fs::remove(file);
         fs::create_symlink(r.link_to, file);
