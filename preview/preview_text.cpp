@@ -139,11 +139,13 @@ QFont shaping_font(std::string_view family) {
     QFont font;
     if (!family.empty())
         font.setFamilies({drawn_family(family)});
+#ifndef _WIN32
     // Where neither the name nor a stand-in is installed, the system's choice is of its kind.
     if (const FontFaces* faces = find_font_faces(family))
         font.setStyleHint(faces->kind == FontKind::serif   ? QFont::Serif
                           : faces->kind == FontKind::fixed ? QFont::TypeWriter
                                                            : QFont::SansSerif);
+#endif
     font.setPixelSize(SHAPING_PIXELS);
     font.setWeight(QFont::Normal);
     font.setStyle(QFont::StyleNormal);
