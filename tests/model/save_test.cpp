@@ -285,7 +285,7 @@ TEST_F(SettingsDisk, TheFirstSaveMovesTheSettingsAndLeavesTheAppDataFile) {
 
 TEST_F(SettingsDisk, MissingOrUnreadableFileGivesDefaultsAndCreatesNothing) {
     EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
-    EXPECT_EQ(load_settings(settings_place(home).read_file), DEFAULTS());
+    EXPECT_EQ(load_settings(settings_place(home, std::nullopt).read_file), DEFAULTS());
     EXPECT_TRUE(fs::is_empty(home));
     fs::create_directories(settings_file(home)); // a folder where the file should be
     EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
