@@ -128,6 +128,12 @@ AddressBox::AddressBox(QWidget* parent) : QPlainTextEdit(parent) {
     connect(document(), &QTextDocument::contentsChange, this, &AddressBox::follow_change);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this,
             &AddressBox::keep_cursor_block_shaped);
+    // A scroll moves the viewport's pixels and repaints only the strip it uncovers, so the
+    // focus ring's edge would be carried into the text; the ring is repainted whole instead.
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        if (dy != 0 && hasFocus())
+            viewport()->update();
+    });
 }
 
 void AddressBox::keep_cursor_block_shaped() {

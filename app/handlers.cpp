@@ -115,21 +115,30 @@ void MainWindow::save_settings() {
     std::optional<std::string> failure;
     std::filesystem::path kept;
     try {
-        failure = save_settings_file(settings_file(home_), settings_, &kept);
+        failure = save_settings_file(place_.file, settings_, &kept);
     } catch (const std::exception& ex) {
         failure = ex.what();
     } catch (...) {
         failure = "Unknown error.";
     }
-    if (failure)
+    if (failure) {
         show_error(QLatin1String(APP_NAME),
                    QStringLiteral("Could not save settings:\n") + qstr(*failure));
-    else if (!kept.empty())
+        return;
+    }
+    if (place_.read_file != place_.file) {
+        // Said once: from now on the file read is the one saved.
+        status_var_.set(QStringLiteral("Settings saved to %1; the old file under ~/AppData is "
+                                       "left as it was.")
+                            .arg(QString::fromStdU16String(place_.file.u16string())));
+        place_.read_file = place_.file;
+    } else if (!kept.empty()) {
         status_var_.set(QStringLiteral("Settings saved. The former file could not be read and is "
                                        "kept as %1.")
                             .arg(QString::fromStdU16String(kept.filename().u16string())));
-    else
+    } else {
         status_var_.set(QStringLiteral("Settings saved."));
+    }
 }
 
 void MainWindow::print_envelope() {

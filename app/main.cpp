@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
     posquill::SystemPrinting printing = posquill::make_system_printing(pages.get());
     posquill::PrintHooks hooks{printing.system.get(), printing.unavailable};
 
-    const std::filesystem::path home = posquill::home_dir();
-    posquill::Settings settings = posquill::load_settings(posquill::settings_file(home));
+    posquill::SettingsPlace place = posquill::settings_place(posquill::home_dir());
+    posquill::Settings settings = posquill::load_settings(place.read_file);
 
-    posquill::MainWindow window(settings, home, std::move(hooks));
+    posquill::MainWindow window(settings, std::move(place), std::move(hooks));
     window.show();
     return app.exec();
 }

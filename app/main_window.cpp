@@ -20,12 +20,15 @@
 
 namespace posquill {
 
-MainWindow::MainWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks,
-                       QWidget* parent)
-    : QWidget(parent), settings_(settings), home_(std::move(home)), hooks_(std::move(hooks)) {
+MainWindow::MainWindow(Settings& settings, SettingsPlace place, PrintHooks hooks, QWidget* parent)
+    : QWidget(parent), settings_(settings), place_(std::move(place)), hooks_(std::move(hooks)) {
     ensure_catalogue_blocks(settings_);
     build_gui();
 }
+
+MainWindow::MainWindow(Settings& settings, const std::filesystem::path& home, PrintHooks hooks,
+                       QWidget* parent)
+    : MainWindow(settings, settings_place(home, std::nullopt), std::move(hooks), parent) {}
 
 MainWindow::~MainWindow() {
     // Destroying the controls moves the focus; no redraw may run on a half-gone window.
@@ -123,7 +126,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::set_icon() {
-    QIcon icon = read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    QIcon icon = read_window_icon(place_.read_icon, style()->pixelMetric(QStyle::PM_LargeIconSize));
     // Without the user's own icon, the one the Linux package puts in the desktop's icon
     // theme, so the title bar matches the menu; Windows takes the program's own resource.
     if (icon.isNull())

@@ -12,6 +12,7 @@
 #include "form.h"
 #include "print_hooks.h"
 #include "settings.h"
+#include "settings_file.h"
 #include "text_var.h"
 
 class QGridLayout;
@@ -26,9 +27,12 @@ class TextCursors;
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
-    // `settings` must outlive the window; `home` is the user's home folder, where the
-    // settings file and the icon are looked for.
-    MainWindow(Settings& settings, std::filesystem::path home, PrintHooks hooks,
+    // `settings` must outlive the window; `place` is where the settings file and the icon
+    // are read and where Save Settings writes.
+    MainWindow(Settings& settings, SettingsPlace place, PrintHooks hooks,
+               QWidget* parent = nullptr);
+    // The place under `home` as if XDG_CONFIG_HOME were unset: the environment plays no part.
+    MainWindow(Settings& settings, const std::filesystem::path& home, PrintHooks hooks,
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -110,7 +114,7 @@ class MainWindow : public QWidget {
     AddressBox* txt_to_ = nullptr;
     PreviewCanvas* canvas_ = nullptr;
     Settings& settings_;
-    std::filesystem::path home_;
+    SettingsPlace place_;
     PrintHooks hooks_;
     QComboBox* cb_printer_ = nullptr;
     QComboBox* cb_env_ = nullptr;

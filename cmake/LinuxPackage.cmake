@@ -156,11 +156,14 @@ if(TARGET posquill-print)
          "\n\nposquill-print prints the envelope of a settings file from the command line.")
 endif()
 # The libraries come from the binaries. Fonts are looked up by name at run time, which
-# dpkg-shlibdeps cannot see: Liberation stands in for Arial, Times New Roman and Courier New so
-# that the preview and the page have their metrics, and DejaVu is the window's own font (with
+# dpkg-shlibdeps cannot see: the stand-ins of preview/font_faces.h, so that each font of the
+# font box is drawn and printed in a face of its kind (Liberation for Arial, Times New Roman
+# and Courier New, Carlito for Calibri: their metric twins; DejaVu for Georgia, Verdana and
+# Lucida Console; Open Sans for Segoe UI). DejaVu is also the window's own font (with
 # Liberation alone, fontconfig answers "sans-serif" with Liberation Mono).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, fonts-liberation, fonts-crosextra-carlito, fonts-open-sans")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

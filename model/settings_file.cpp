@@ -105,8 +105,77 @@ fs::path home_dir() {
 #endif
 }
 
+fs::path appdata_settings_file(const fs::path& home) {
+    return home / "AppData" / "Local" / "Brindlewick" / "Posquill" / "settings.json";
+}
+
+fs::path appdata_icon_path(const fs::path& home) {
+    return home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico";
+}
+
+namespace {
+
+// Whether anything at all is at `p`: a link to nowhere or a file that cannot be read still
+// holds the place, and is the file's to deal with.
+bool holds_entry(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+// The file as kept now, or, where it is missing and the one an earlier version kept exists,
+// that one.
+fs::path to_read(const fs::path& now, const fs::path& before) {
+    std::error_code ec;
+    if (now != before && !holds_entry(now) && fs::exists(before, ec))
+        return before;
+    return now;
+}
+
+// The folder of the settings file and the icon.
+fs::path own_dir(const fs::path& home, std::optional<std::string_view> config_home) {
+#ifdef _WIN32
+    (void)config_home;
+    return appdata_settings_file(home).parent_path();
+#else
+    // A relative XDG_CONFIG_HOME is invalid and is to be ignored.
+    if (config_home && !config_home->empty() && config_home->front() == '/')
+        return fs::path(*config_home) / "posquill";
+    return home / ".config" / "posquill";
+#endif
+}
+
+fs::path own_icon(const fs::path& home, std::optional<std::string_view> config_home) {
+#ifdef _WIN32
+    (void)config_home;
+    return appdata_icon_path(home);
+#else
+    return own_dir(home, config_home) / "icon.ico";
+#endif
+}
+
+} // namespace
+
+SettingsPlace settings_place(const fs::path& home, std::optional<std::string_view> config_home) {
+    SettingsPlace place;
+    place.file = own_dir(home, config_home) / "settings.json";
+    place.icon = own_icon(home, config_home);
+    place.read_file = to_read(place.file, appdata_settings_file(home));
+    place.read_icon = to_read(place.icon, appdata_icon_path(home));
+    return place;
+}
+
+SettingsPlace settings_place(const fs::path& home) {
+#ifdef _WIN32
+    return settings_place(home, std::nullopt);
+#else
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    return settings_place(home, config_home ? std::optional<std::string_view>(config_home)
+                                            : std::nullopt);
+#endif
+}
+
 fs::path settings_dir(const fs::path& home) {
-    return home / "AppData" / "Local" / "Brindlewick" / "Posquill";
+    return own_dir(home, std::nullopt);
 }
 
 fs::path settings_file(const fs::path& home) {
@@ -114,7 +183,7 @@ fs::path settings_file(const fs::path& home) {
 }
 
 fs::path icon_path(const fs::path& home) {
-    return home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico";
+    return own_icon(home, std::nullopt);
 }
 
 Settings parse_settings(std::string_view text) {

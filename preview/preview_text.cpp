@@ -1,6 +1,7 @@
 // Shapes an address's lines once at a large size and draws them scaled to the em.
 #include "preview_text.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "font_faces.h"
 #include "utf8.h"
 
 namespace posquill {
@@ -102,10 +104,48 @@ QColor preview_colour(std::string_view hex) {
     return QColor(QLatin1StringView(hex.data(), static_cast<qsizetype>(hex.size())));
 }
 
+QString drawn_family(std::string_view family) {
+    const QString name = QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()));
+#ifdef _WIN32
+    // Windows has every name the font box offers, and the print job draws it by name.
+    return name;
+#else
+    const FontFaces* faces = find_font_faces(family);
+    if (!faces)
+        return name;
+    // A name the system lacks would go to fontconfig's stand-in, which for most of these is
+    // a face of another kind; the installed families are listed once for each name.
+    static std::array<QString, FONT_FACES.size()> chosen;
+    QString& drawn = chosen[static_cast<std::size_t>(faces - FONT_FACES.data())];
+    if (drawn.isEmpty()) {
+        const QStringList installed = QFontDatabase::families();
+        drawn = name;
+        if (!installed.contains(name, Qt::CaseInsensitive)) {
+            for (std::string_view stand_in : faces->stand_ins) {
+                const QString candidate =
+                    QString::fromUtf8(stand_in.data(), static_cast<qsizetype>(stand_in.size()));
+                if (installed.contains(candidate, Qt::CaseInsensitive)) {
+                    drawn = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    return drawn;
+#endif
+}
+
 QFont shaping_font(std::string_view family) {
     QFont font;
     if (!family.empty())
-        font.setFamilies({QString::fromUtf8(family.data(), static_cast<qsizetype>(family.size()))});
+        font.setFamilies({drawn_family(family)});
+#ifndef _WIN32
+    // Where neither the name nor a stand-in is installed, the system's choice is of its kind.
+    if (const FontFaces* faces = find_font_faces(family))
+        font.setStyleHint(faces->kind == FontKind::serif   ? QFont::Serif
+                          : faces->kind == FontKind::fixed ? QFont::TypeWriter
+                                                           : QFont::SansSerif);
+#endif
     font.setPixelSize(SHAPING_PIXELS);
     font.setWeight(QFont::Normal);
     font.setStyle(QFont::StyleNormal);

@@ -29,6 +29,10 @@ namespace posquill {
 // A colour of the picture, given as "#rrggbb".
 QColor preview_colour(std::string_view hex);
 
+// The family a font name is drawn in: the name, or where the system lacks it, its first
+// installed stand-in (font_faces.h). Windows draws every name as it is.
+QString drawn_family(std::string_view family);
+
 // The font a family's lines are shaped in: a large pixel size, where advances are the
 // design advances in whole units, without hinting or kerning (the print's TextOut kerns
 // nothing). The size is in pixels, so the screen's resolution plays no part.

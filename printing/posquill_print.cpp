@@ -1,6 +1,7 @@
 // posquill-print SETTINGS_FILE PRINTER_NAME: prints the settings' selected envelope on a printer
 // through the same command as the window's PRINT ENVELOPE button, with its words: the status
 // line's text and exit code 0, or the error dialog's text and exit code 1 (2: wrong arguments).
+// --help and --version answer alone, with exit code 0.
 // Windows prints through its spooler, other systems through CUPS.
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "print_command.h"
@@ -47,11 +49,32 @@ std::optional<std::string> unreadable(const std::filesystem::path& path) {
            " cannot be read: " + why + ".";
 }
 
+constexpr const char* USAGE = "usage: posquill-print SETTINGS_FILE PRINTER_NAME";
+
+// The answer to --help or --version, the one argument; nothing for any other command line.
+std::optional<int> answer_option(int argc, std::string_view first, const Say& say) {
+    if (argc != 2)
+        return std::nullopt;
+    if (first == "--help") {
+        say(std::string(USAGE) +
+            "\n       posquill-print --help | --version\n"
+            "Prints the envelope selected in SETTINGS_FILE on PRINTER_NAME, as Posquill's PRINT\n"
+            "ENVELOPE button does, and prints what the window would say. Exit status: 0 sent,\n"
+            "1 not sent, 2 wrong arguments.");
+        return 0;
+    }
+    if (first == "--version") {
+        say("posquill-print " POSQUILL_VERSION);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int print_tool(int argc, const std::filesystem::path& settings_path, const std::string& printer,
                posquill::PageRenderer* pages, const Say& say) {
     using namespace posquill;
     if (argc != 3) {
-        say("usage: posquill-print SETTINGS_FILE PRINTER_NAME");
+        say(USAGE);
         return 2;
     }
     if (auto why = unreadable(settings_path)) {
@@ -108,6 +131,8 @@ std::string utf8(const wchar_t* w) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (const auto answered = answer_option(argc, argc > 1 ? utf8(argv[1]) : "", say))
+        return *answered;
     if (argc != 3)
         return print_tool(argc, {}, {}, nullptr, say);
     return print_tool(argc, std::filesystem::path(argv[1]), utf8(argv[2]), nullptr, say);
@@ -116,6 +141,8 @@ int wmain(int argc, wchar_t** argv) {
 #else
 
 int main(int argc, char** argv) {
+    if (const auto answered = answer_option(argc, argc > 1 ? argv[1] : "", say_plain))
+        return *answered;
     if (argc != 3)
         return print_tool(argc, {}, {}, nullptr, say_plain);
     const auto pages = posquill::make_pdf_page_renderer();

@@ -121,6 +121,36 @@ class WindowCommandsTest : public WindowTestBase {
         QVERIFY(!std::filesystem::exists(settings_dir(home()) / "settings.json.unreadable.1"));
     }
 
+#ifndef _WIN32
+    // Settings read from the AppData place: the first save writes the own place and says so,
+    // once; the AppData file is left as it was.
+    void theFirstSaveSaysWhereTheSettingsWent() {
+        const std::string old_text = "{\"printer\": \"Front Desk\", \"future\": 1}";
+        write_file(appdata_settings_file(home()), old_text);
+        const SettingsPlace place = settings_place(home(), std::nullopt);
+        QCOMPARE(place.read_file, appdata_settings_file(home()));
+        settings_ = load_settings(place.read_file);
+        fake_.printers = {"Front Desk"};
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->var(Var::printer).get(), QStringLiteral("Front Desk"));
+
+        click("save_button");
+        QVERIFY(w->errors.empty());
+        QCOMPARE(w->var(Var::status).get(),
+                 QStringLiteral("Settings saved to %1; the old file under ~/AppData is left as "
+                                "it was.")
+                     .arg(QString::fromStdU16String(settings_file(home()).u16string())));
+        QCOMPARE(read_file(settings_file(home())), settings_to_text(settings_));
+        QVERIFY(read_file(settings_file(home())).find("\"future\": 1") != std::string::npos);
+        QCOMPARE(read_file(appdata_settings_file(home())), old_text);
+
+        click("save_button");
+        QCOMPARE(w->var(Var::status).get(), QStringLiteral("Settings saved."));
+        QCOMPARE(read_file(appdata_settings_file(home())), old_text);
+    }
+#endif
+
     void saveFailureShowsTheDialogOnly() {
         write_file(settings_dir(home()), "a file where the folder should be");
         auto* w = open();

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 #include <map>
@@ -90,6 +93,58 @@ class WindowKeyboardTest : public WindowTestBase {
         settings_ = DEFAULTS();
     }
     void cleanup() { QVERIFY(close_window()); }
+
+    // With more lines than the To box shows, the arrows scroll it: what the window then shows
+    // of the box is what a fresh paint of it draws, the focus ring at its edge and nowhere
+    // else. The pixels are the window's own (its backing store), not a new rendering.
+    void theToBoxScrollsWithoutCopiesOfItsFocusRing() {
+        const int flash = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0); // the cursor shown steadily, in both pictures
+        auto restore = qScopeGuard([flash] { QApplication::setCursorFlashTime(flash); });
+        settings_.block(settings_.envelope)->to_text =
+            "Mrs. Jane Smith\nAccounts Payable\nBrindlewick Stationers\n1234 Elm Street\n"
+            "Springfield, IL 62704";
+        auto* w = open();
+        QVERIFY(w);
+        AddressBox* box = w->to_box();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        QScrollBar* bar = box->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0, "the box shows all five lines: nothing to scroll");
+
+        // What the screen shows of the box, and what a paint of the whole box draws.
+        const auto shown = [&] {
+            QCoreApplication::sendPostedEvents();
+            const QPoint at = box->mapTo(w, QPoint(0, 0));
+            return w->screen()
+                ->grabWindow(w->winId(), at.x(), at.y(), box->width(), box->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto fresh = [&] {
+            box->viewport()->repaint();
+            return shown();
+        };
+
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(bar->value() > 0);
+        QImage before = shown();
+        QCOMPARE(before, fresh());
+        int scrolls = 0;
+        for (int line = 0; line < 5; ++line) {
+            const int value = bar->value();
+            QTest::keyClick(box, Qt::Key_Up);
+            if (bar->value() == value)
+                continue;
+            ++scrolls;
+            const QImage after = shown();
+            QVERIFY(after != before); // the text did move
+            QCOMPARE(after, fresh());
+            before = after;
+        }
+        QVERIFY(scrolls > 0);
+        QCOMPARE(bar->value(), 0);
+    }
 
     void theWholeJobByKeyboard() {
         fake_.printers = {"HL-L2370DW", "Office"};

@@ -128,9 +128,21 @@ Settings edited() {
 } // namespace
 
 TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
-    EXPECT_EQ(settings_file(home),
-              home / "AppData" / "Local" / "Brindlewick" / "Posquill" / "settings.json");
-    EXPECT_EQ(icon_path(home), home / "AppData" / "Local" / "Brindlewick" / "Icon" / "icon.ico");
+    const fs::path appdata = home / "AppData" / "Local" / "Brindlewick";
+    EXPECT_EQ(appdata_settings_file(home), appdata / "Posquill" / "settings.json");
+    EXPECT_EQ(appdata_icon_path(home), appdata / "Icon" / "icon.ico");
+#ifdef _WIN32
+    EXPECT_EQ(settings_file(home), appdata / "Posquill" / "settings.json");
+    EXPECT_EQ(icon_path(home), appdata / "Icon" / "icon.ico");
+    // Windows has no other place: XDG_CONFIG_HOME plays no part.
+    const SettingsPlace place = settings_place(home, "C:/elsewhere");
+    EXPECT_EQ(place.file, appdata / "Posquill" / "settings.json");
+    EXPECT_EQ(place.read_file, place.file);
+    EXPECT_EQ(place.read_icon, appdata / "Icon" / "icon.ico");
+#else
+    EXPECT_EQ(settings_file(home), home / ".config" / "posquill" / "settings.json");
+    EXPECT_EQ(icon_path(home), home / ".config" / "posquill" / "icon.ico");
+#endif
 
 #ifdef _WIN32
     // The profile folder, else the home drive and path.
@@ -159,9 +171,122 @@ TEST_F(SettingsDisk, LocationIsBuiltFromTheHomeFolder) {
 #endif
 }
 
+#ifndef _WIN32
+// Which files a start reads and a save writes, by XDG_CONFIG_HOME and by what is on the disk.
+TEST_F(SettingsDisk, LinuxPlaceFollowsXdgConfigHomeAndReadsTheAppDataFileUntilTheFirstSave) {
+    enum class Read { own, appdata };
+    struct Case {
+        const char* what;
+        std::optional<std::string> config_home; // "@" stands for the case's home folder
+        bool own_file, appdata_file, own_icon, appdata_icon;
+        const char* folder; // where the files are kept, under the case's home folder
+        Read file_read, icon_read;
+    };
+    const Case cases[] = {
+        {"unset, neither file", std::nullopt, false, false, false, false, ".config/posquill",
+         Read::own, Read::own},
+        {"set and absolute", "@/xdg", false, false, false, false, "xdg/posquill", Read::own,
+         Read::own},
+        {"set and relative", "xdg", false, false, false, false, ".config/posquill", Read::own,
+         Read::own},
+        {"set and empty", "", false, false, false, false, ".config/posquill", Read::own, Read::own},
+        {"the AppData files only", std::nullopt, false, true, false, true, ".config/posquill",
+         Read::appdata, Read::appdata},
+        {"the AppData files only, set and absolute", "@/xdg", false, true, false, true,
+         "xdg/posquill", Read::appdata, Read::appdata},
+        {"both places", std::nullopt, true, true, true, true, ".config/posquill", Read::own,
+         Read::own},
+        {"the own settings, the AppData icon", "@/xdg", true, true, false, true, "xdg/posquill",
+         Read::own, Read::appdata},
+        {"the AppData settings, the own icon", std::nullopt, false, true, true, false,
+         ".config/posquill", Read::appdata, Read::own},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path h = home / ("case-" + std::to_string(++n));
+        fs::create_directories(h);
+        std::optional<std::string> config_home = c.config_home;
+        if (config_home && config_home->starts_with('@'))
+            config_home = h.string() + config_home->substr(1);
+        const fs::path folder = h / c.folder;
+        if (c.own_file)
+            write(folder / "settings.json", "{}");
+        if (c.appdata_file)
+            write(appdata_settings_file(h), "{}");
+        if (c.own_icon)
+            write(folder / "icon.ico", "icon");
+        if (c.appdata_icon)
+            write(appdata_icon_path(h), "icon");
+
+        const SettingsPlace place = settings_place(
+            h, config_home ? std::optional<std::string_view>(*config_home) : std::nullopt);
+        EXPECT_EQ(place.file, folder / "settings.json");
+        EXPECT_EQ(place.icon, folder / "icon.ico");
+        EXPECT_EQ(place.read_file,
+                  c.file_read == Read::own ? place.file : appdata_settings_file(h));
+        EXPECT_EQ(place.read_icon, c.icon_read == Read::own ? place.icon : appdata_icon_path(h));
+    }
+}
+
+// The environment's XDG_CONFIG_HOME, as a start reads it.
+TEST_F(SettingsDisk, LinuxPlaceReadsXdgConfigHomeFromTheEnvironment) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", (home / "cfg").c_str(), 1);
+    EXPECT_EQ(settings_place(home).file, home / "cfg" / "posquill" / "settings.json");
+    ::setenv("XDG_CONFIG_HOME", "cfg", 1);
+    EXPECT_EQ(settings_place(home).file, settings_file(home));
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settings_place(home).file, settings_file(home));
+    if (saved)
+        ::setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+}
+
+// Anything at the own path, even a file that cannot be read or a link to nowhere, is the
+// settings file: the AppData one is not read past it.
+TEST_F(SettingsDisk, AnythingAtTheOwnPathHoldsThePlace) {
+    write(appdata_settings_file(home), "{\"printer\": \"Old\"}");
+    fs::create_directories(settings_dir(home));
+    fs::create_symlink(home / "nowhere", settings_file(home));
+    EXPECT_EQ(settings_place(home, std::nullopt).read_file, settings_file(home));
+    fs::remove(settings_file(home));
+    write(settings_file(home), "not JSON");
+    EXPECT_EQ(settings_place(home, std::nullopt).read_file, settings_file(home));
+    EXPECT_EQ(load_settings(settings_place(home, std::nullopt).read_file), DEFAULTS());
+}
+
+// The first save after reading the AppData file writes the own place, creating its folders,
+// with every member the AppData file held; the AppData file stays as it was.
+TEST_F(SettingsDisk, TheFirstSaveMovesTheSettingsAndLeavesTheAppDataFile) {
+    const std::string old_text =
+        "{\"printer\": \"Front Desk\", \"future\": [1, 123456789012345678901234567890],\n"
+        " \"blocks\": {\"#10 (9.5 x 4.125)\": {\"to_text\": \"Ren\\u00e9\", \"tint\": "
+        "\"\\uD800\"}}}";
+    write(appdata_settings_file(home), old_text);
+    const fs::path config = home / "cfg";
+    const SettingsPlace place = settings_place(home, config.string());
+    ASSERT_EQ(place.read_file, appdata_settings_file(home));
+    EXPECT_FALSE(fs::exists(config));
+
+    const Settings loaded = load_settings(place.read_file);
+    EXPECT_EQ(loaded.printer, "Front Desk");
+    ASSERT_EQ(save_settings_file(place.file, loaded), std::nullopt);
+    EXPECT_EQ(read(place.file), settings_to_text(loaded));
+    EXPECT_NE(read(place.file).find("123456789012345678901234567890"), std::string::npos);
+    EXPECT_EQ(read(appdata_settings_file(home)), old_text);
+
+    // From now on the own file is read.
+    const SettingsPlace after = settings_place(home, config.string());
+    EXPECT_EQ(after.read_file, after.file);
+    EXPECT_EQ(load_settings(after.read_file), loaded);
+}
+#endif
+
 TEST_F(SettingsDisk, MissingOrUnreadableFileGivesDefaultsAndCreatesNothing) {
     EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
-    EXPECT_FALSE(fs::exists(home / "AppData"));
+    EXPECT_EQ(load_settings(settings_place(home, std::nullopt).read_file), DEFAULTS());
+    EXPECT_TRUE(fs::is_empty(home));
     fs::create_directories(settings_file(home)); // a folder where the file should be
     EXPECT_EQ(load_settings(settings_file(home)), DEFAULTS());
 }
@@ -297,7 +422,10 @@ TEST_F(SettingsDisk, ASymbolicLinkIsWrittenThroughAndStays) {
     write(elsewhere, settings_to_text(DEFAULTS()));
     fs::permissions(elsewhere, static_cast<fs::perms>(0600));
     fs::create_directories(settings_dir(home));
-    for (const fs::path& link_to : {fs::path("../../../../Sync/posquill.json"), elsewhere}) {
+    // From the settings folder up to the home folder and down again.
+    const fs::path relative = fs::relative(elsewhere, settings_dir(home));
+    ASSERT_TRUE(relative.string().starts_with("..")) << relative;
+    for (const fs::path& link_to : {relative, elsewhere}) {
         fs::remove(file);
         fs::create_symlink(link_to, file);
         ASSERT_EQ(save_settings_file(file, edited()), std::nullopt);
@@ -334,7 +462,7 @@ TEST_F(SettingsDisk, ALinkThatLoopsOrDanglesFailsAndStays) {
         {"hop", "Symbolic link to a missing file: " + (home / "nowhere.json").string() + link},
     };
     fs::create_directories(dir);
-    fs::create_symlink("../../../../nowhere.json", dir / "hop");
+    fs::create_symlink(fs::relative(home, dir) / "nowhere.json", dir / "hop");
     for (const Row& r : rows) {
         fs::remove(file);
         fs::create_symlink(r.link_to, file);

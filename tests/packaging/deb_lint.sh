@@ -41,7 +41,7 @@ depends=$(field Depends)
 echo "deb_lint: Depends: $depends"
 # From dpkg-shlibdeps (with versions), and the fonts named by hand.
 for dep in 'libc6 (>=' 'libqt6core6 (>=' 'libqt6gui6 (>=' 'libqt6widgets6 (>=' \
-           fonts-dejavu-core fonts-liberation; do
+           fonts-dejavu-core fonts-liberation fonts-crosextra-carlito fonts-open-sans; do
   grep -qF "$dep" <<<"$depends" || die "Depends lacks $dep"
 done
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || die "Maintainer is '$(field Maintainer)'"
