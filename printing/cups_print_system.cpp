@@ -175,30 +175,66 @@ std::optional<std::string> refuses_now(const Queue& queue, const std::string& na
     return std::nullopt;
 }
 
-bool ready(const cups_dest_t* dest) {
-    const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
-    const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    return !(state && std::strcmp(state, "5") == 0) &&
-           !(accepting && std::strcmp(accepting, "false") == 0);
-}
+// One destination made here for libcups's capability calls, naming the queue by its URI, so no
+// listing of the server (whose redirects libcups would follow without end) is needed.
+class OneDest {
+  public:
+    OneDest(const std::string& name, const std::string& uri)
+        : n_(cupsAddDest(name.c_str(), nullptr, 0, &dest_)) {
+        if (n_ == 1)
+            dest_->num_options = cupsAddOption("printer-uri-supported", uri.c_str(),
+                                               dest_->num_options, &dest_->options);
+    }
+    ~OneDest() { cupsFreeDests(n_, dest_); }
+    OneDest(const OneDest&) = delete;
+    OneDest& operator=(const OneDest&) = delete;
+    cups_dest_t* get() const { return n_ == 1 ? dest_ : nullptr; }
+
+  private:
+    cups_dest_t* dest_ = nullptr;
+    int n_ = 0;
+};
 
 // Where the paper offer is read: the queue itself, or for a class the first of its members (in
 // the class's order) that accepts jobs and is not stopped, since a class lists no media of its
 // own and CUPS hands the job to a ready member, usually that one.
-Result<cups_dest_t*> offering_dest(const Dests& dests, const std::string& name,
-                                   const Queue& queue) {
-    if (queue.members.empty()) {
-        if (cups_dest_t* dest = dests.find(name))
-            return dest;
-        return Failure{"The printer " + shown_name(name) + " does not exist on the CUPS print " +
-                       "server " + server_name() + "."};
+Result<std::pair<std::string, Queue>> offering_queue(const Connection& http,
+                                                     const std::string& name, const Queue& queue) {
+    if (queue.members.empty())
+        return std::pair{name, queue};
+    for (const std::string& member : queue.members) {
+        auto q = read_queue(http, member);
+        if (!q && http.deadline().passed)
+            return q.failure();
+        if (q && !refuses_now(*q, member))
+            return std::pair{member, *q};
     }
-    for (const std::string& member : queue.members)
-        if (cups_dest_t* dest = dests.find(member); dest && ready(dest))
-            return dest;
     return Failure{"The printer class " + shown_name(name) +
                    " has no printer that takes jobs now."};
+}
+
+// The sizes' names as a person reads them ("Envelope #10", "US Letter"), from libcups's
+// catalogue and the printer's own strings; only a refusal needs them, so only a refusal
+// fetches the strings. libcups keys its sizes without margins with "_borderless", which its
+// catalogue does not know, and adds "(Borderless)" to the name; neither matters for a refusal.
+void name_sizes(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, PrinterOffer& offer) {
+    constexpr std::string_view BORDERLESS = "_borderless";
+    for (MediaSize& m : offer.media) {
+        std::string name = m.name;
+        if (name.size() > BORDERLESS.size() &&
+            name.compare(name.size() - BORDERLESS.size(), BORDERLESS.size(), BORDERLESS) == 0)
+            name.resize(name.size() - BORDERLESS.size());
+        cups_size_t size{};
+        if (name.size() >= sizeof size.media)
+            continue;
+        std::memcpy(size.media, name.c_str(), name.size() + 1);
+        size.width = m.width;
+        size.length = m.length;
+        size.left = size.right = size.top = size.bottom = 1;
+        if (const char* label =
+                cupsLocalizeDestMedia(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+            m.label = label;
+    }
 }
 
 PrinterOffer offer_of(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
@@ -383,14 +419,17 @@ PrinterList CupsPrintSystem::get_printers() {
     const Connection http(deadline, LIST_MSEC);
     if (!http)
         return {{}, {}, no_server_words()};
-    // One plain request first: a server that redirects, asks for a password or answers
-    // garbage is told apart before libcups's listing (which follows redirects) runs.
-    Request request(ippNewRequest(IPP_OP_CUPS_GET_DEFAULT));
-    ask_for(request.get(), {"printer-name"});
-    const Answer answer = ask(http, request.get(), "/");
-    if (!answer &&
-        !(answer.refused() && ippGetStatusCode(answer.ipp.get()) == IPP_STATUS_ERROR_NOT_FOUND))
-        return {{}, {}, answer.failure};
+    // The two requests libcups's listing makes, first each once on their own: a server that
+    // redirects, asks for a password or answers garbage is told apart before libcups's listing
+    // (which follows redirects without end) runs.
+    for (ipp_op_t op : {IPP_OP_CUPS_GET_DEFAULT, IPP_OP_CUPS_GET_PRINTERS}) {
+        Request request(ippNewRequest(op));
+        ask_for(request.get(), {"printer-name"});
+        const Answer answer = ask(http, request.get(), "/");
+        if (!answer &&
+            !(answer.refused() && ippGetStatusCode(answer.ipp.get()) == IPP_STATUS_ERROR_NOT_FOUND))
+            return {{}, {}, answer.failure};
+    }
     const Dests dests(http.get());
     if (deadline.passed)
         return {{}, {}, transport_words(http, httpGetStatus(http.get()))};
@@ -410,23 +449,24 @@ PrintOutcome CupsPrintSystem::print(const Block& block, const Envelope& env,
         return queue.failure();
     if (auto refused = refuses_now(*queue, printer))
         return Failure{*refused};
-    const Dests dests(http.get());
-    if (deadline.passed)
-        return Failure{transport_words(http, httpGetStatus(http.get()))};
-    auto dest = offering_dest(dests, printer, *queue);
-    if (!dest)
-        return dest.failure();
-    Info info(cupsCopyDestInfo(http.get(), *dest));
+    auto offering = offering_queue(http, printer, *queue);
+    if (!offering)
+        return offering.failure();
+    const OneDest dest(offering->first, offering->second.uri);
+    Info info(dest.get() ? cupsCopyDestInfo(http.get(), dest.get()) : nullptr);
     if (!info)
         return Failure{deadline.passed || httpGetStatus(http.get()) != HTTP_STATUS_OK
                            ? transport_words(http, httpGetStatus(http.get()))
-                           : "What the printer " + shown_name(printer) +
+                           : "What the printer " + shown_name(offering->first) +
                                  " offers could not be read."};
 
     // Everything is decided and drawn before the job exists, so a refusal leaves nothing.
-    auto job = choose_job(offer_of(http.get(), *dest, info.get()), env);
-    if (!job)
-        return job.failure();
+    PrinterOffer offer = offer_of(http.get(), dest.get(), info.get());
+    auto job = choose_job(offer, env);
+    if (!job) {
+        name_sizes(http.get(), dest.get(), info.get(), offer);
+        return choose_job(offer, env).failure();
+    }
     auto page = envelope_page(block, env, job->dpi_x, job->dpi_y);
     if (!page)
         return page.failure();

@@ -2,10 +2,14 @@
 // through the same command as the window's PRINT ENVELOPE button, with its words: the status
 // line's text and exit code 0, or the error dialog's text and exit code 1 (2: wrong arguments).
 // Windows prints through its spooler, other systems through CUPS.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "print_command.h"
 #include "settings_file.h"
@@ -25,12 +29,34 @@ namespace {
 
 using Say = std::function<void(const std::string&)>;
 
+// The window starts from the factory values where its settings file is missing; the tool is
+// told which file to print, so one it cannot read is refused rather than printed as factory.
+std::optional<std::string> unreadable(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::string why;
+    if (!std::filesystem::exists(path, ec))
+        why = ec ? ec.message() : "it does not exist";
+    else if (std::filesystem::is_directory(path, ec))
+        why = "it is a folder";
+    else if (std::ifstream in(path, std::ios::binary); !in)
+        why = std::generic_category().message(errno);
+    else
+        return std::nullopt;
+    const std::u8string name = path.u8string();
+    return "The settings file " + std::string(name.begin(), name.end()) +
+           " cannot be read: " + why + ".";
+}
+
 int print_tool(int argc, const std::filesystem::path& settings_path, const std::string& printer,
                posquill::PageRenderer* pages, const Say& say) {
     using namespace posquill;
     if (argc != 3) {
         say("usage: posquill-print SETTINGS_FILE PRINTER_NAME");
         return 2;
+    }
+    if (auto why = unreadable(settings_path)) {
+        say("Print failed:\n" + *why);
+        return 1;
     }
     const Settings settings = load_settings(settings_path);
     SystemPrinting printing = make_system_printing(pages);

@@ -76,19 +76,28 @@ class WindowBuildTest : public WindowTestBase {
     void printerBoxStartsOnTheRule_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QStringList>("printers");
+        QTest::addColumn<QString>("system_default");
         QTest::addColumn<QString>("shown");
         const QStringList three{"Front Desk Laser", "Brother Colour Jet", "HL-L2370DW"};
+        const QStringList plain{"Front Desk Laser", "Label", "Office"};
         // Which name the rule admits is checked with the rule in the printing tests; here
-        // only that the window applies it when nothing is stored.
-        QTest::newRow("rule applied") << "" << three << "Brother Colour Jet";
-        QTest::newRow("no printers") << "" << QStringList{} << "";
-        QTest::newRow("stored kept") << "Old Office Laser" << three << "Old Office Laser";
+        // only that the window applies it, with the system's default, when nothing is stored.
+        QTest::newRow("rule applied") << "" << three << ""
+                                      << "Brother Colour Jet";
+        QTest::newRow("no printers") << "" << QStringList{} << ""
+                                     << "";
+        QTest::newRow("stored kept") << "Old Office Laser" << three << "Office"
+                                     << "Old Office Laser";
+        QTest::newRow("system default") << "" << plain << "Office"
+                                        << "Office";
     }
     void printerBoxStartsOnTheRule() {
         QFETCH(QString, stored);
         QFETCH(QStringList, printers);
+        QFETCH(QString, system_default);
         QFETCH(QString, shown);
         settings_.printer = stored.toStdString();
+        fake_.system_default = system_default.toStdString();
         for (const QString& p : printers)
             fake_.printers.push_back(p.toStdString());
         auto* w = open();
@@ -97,6 +106,19 @@ class WindowBuildTest : public WindowTestBase {
         QCOMPARE(items(child<QComboBox>("cb_printer")), printers);
         // The rule only shows its choice; the record changes at a save.
         QCOMPARE(QString::fromStdString(settings_.printer), stored);
+    }
+
+    // A list that could not be read: the status line says so and why, in place of the drag
+    // hint; the box stays open to a typed name.
+    void aListThatCouldNotBeReadIsSaid() {
+        fake_.list_failure = "The CUPS print server 127.0.0.1:6310 does not answer.";
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(w->var(Var::status).get(),
+                 QStringLiteral("The printer list could not be read: the CUPS print server "
+                                "127.0.0.1:6310 does not answer."));
+        QCOMPARE(child<QComboBox>("cb_printer")->count(), 0);
+        QVERIFY(child<QComboBox>("cb_printer")->isEditable());
     }
 
     void printerListingFailuresGiveAnEmptyList() {

@@ -3,10 +3,12 @@
 # against cups-pdf queues of a private cupsd, on PPDs written here. Each job's PDF is read
 # back (one page, the envelope's size turned to landscape, every line's character cell where
 # the print layout puts it, within one device pixel) with the job's attributes as CUPS keeps
-# them, and every page is compared with the preview of the same settings. Then the failures:
-# a printer that offers neither the envelope nor custom sizes, a stopped queue, a rejecting
-# queue, a printer that is gone, a server that goes away mid-job (cups_cut_proxy.py), one
-# that stops answering and none at all.
+# them, and every page is compared with the preview of the same settings. A class prints on
+# its first ready member's offer; the hand-feed slot is found by its other names. Then the
+# failures, each in its own words: a printer that offers neither the envelope nor custom
+# sizes, a stopped queue, a rejecting queue, a printer that is gone, a settings file that
+# cannot be read, a server that goes away mid-job (cups_cut_proxy.py), one that stops
+# answering and none at all.
 #
 # Usage: cups_e2e.sh --tool posquill-print --preview-check preview-print-check [--docs DIR] [--keep]
 # --docs DIR writes each envelope's preview beside its printed page as PNGs there.
@@ -49,6 +51,13 @@ queue PqNoManual e 300 "$env10 Letter:612:792" "Upper Lower" no
 queue PqStopped f 300 "$env10" "Manual" no
 queue PqRejecting g 300 "$env10" "Manual" no
 queue PqGone h 300 "$env10" "Manual" no
+queue PqBypass i 300 "$env10 Letter:612:792" "Auto MPTray" no
+queue PqHpMan j 300 "$env10 Letter:612:792" "Auto Tray2 Tray1_Man" no
+# A class whose first member is stopped: its offer is the next, ready member's (PqBoth).
+lpadmin -p PqStopped -c PqEnvClass
+lpadmin -p PqBoth -c PqEnvClass
+cupsenable PqEnvClass
+cupsaccept PqEnvClass
 cupsdisable PqStopped
 cupsreject PqRejecting
 lpadmin -x PqGone
@@ -97,14 +106,16 @@ check_printed() {
   [ "$worst" -le 1 ] || die "$name: the printed lines lie up to $worst device pixels from what was sent"
   say "$name: printed ink within $worst device pixel of what was sent"
 }
-# NAME QUEUE MEDIA SOURCE: the job's own attributes, read back from CUPS.
+# NAME QUEUE MEDIA SOURCE: the job's own attributes, read back from CUPS. The source is also
+# named inside media (MEDIA,SOURCE), where a PPD queue reads it.
 check_job() {
-  local name=$1 attrs
+  local name=$1 attrs media=$3
   attrs=$(job_attributes "$2")
   echo "$attrs" | grep -q "job-name (nameWithoutLanguage) = $5\$" ||
     die "$name: job name is not '$5': $(echo "$attrs" | grep job-name)"
-  echo "$attrs" | grep -Eq "^ *media \(keyword\) = $3\$" ||
-    die "$name: media is not $3: $(echo "$attrs" | grep -E '^ *media ')"
+  [ -z "$4" ] || media="$3,$4"
+  echo "$attrs" | grep -Eq "^ *media \((1setOf )?keyword\) = $media\$" ||
+    die "$name: media is not $media: $(echo "$attrs" | grep -E '^ *media ')"
   if [ -n "$4" ]; then
     echo "$attrs" | grep -q "media-source (keyword) = $4\$" ||
       die "$name: source is not $4: $(echo "$attrs" | grep media-source || echo none)"
@@ -158,9 +169,10 @@ compare_glyphs() {
 
 # QUEUE NAME DPI PAGE_W PAGE_H LABEL MEDIA SOURCE FROM_LINES TO_LINES: prints NAME.json and checks.
 print_and_check() {
-  local queue=$1 name=$2 dpi=$3
+  local queue=$1 name=$2 dpi=$3 said="Sent to printer: $1"
+  [ -n "$8" ] || said="$said (it has no manual feed; the envelope is taken from its default source)"
   run_print "$work/$name.json" "$queue"
-  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] ||
+  [ "$rc" -eq 0 ] && [ "$out" = "$said" ] ||
     die "printing $name on $queue: exit $rc, said: $out"
   wait_pdf "$queue"
   sent_document "$queue"
@@ -173,19 +185,20 @@ print_and_check() {
   compare_glyphs "$name"
 }
 
-env10_media='na_number-10_4\.125x9\.5in.*'
+env10_media='na_number-10_4\.125x9\.5in[^,]*'
+custom_media='custom_envelope_[0-9.]+x[0-9.]+mm'
 
 # ---- 1: both envelopes on a printer that lists them and a manual slot ----
 settings_10 env10 300
 print_and_check PqBoth env10 300 684 297 "$label10" "$env10_media" manual
 settings_634 personal 300
-print_and_check PqBoth personal 300 468 261 "$label634" 'na_personal_3\.625x6\.5in.*' manual
+print_and_check PqBoth personal 300 468 261 "$label634" 'na_personal_3\.625x6\.5in[^,]*' manual
 
 # ---- 2: a printer with neither envelope but custom sizes, at its own 600 dpi ----
 settings_10 custom10 600
-print_and_check PqCustom custom10 600 684 297 "$label10" 'custom_.*' manual
+print_and_check PqCustom custom10 600 684 297 "$label10" "$custom_media" manual
 settings_634 custom634 600
-print_and_check PqCustom custom634 600 468 261 "$label634" 'custom_.*' manual
+print_and_check PqCustom custom634 600 468 261 "$label634" "$custom_media" manual
 
 # ---- 3: hardware margins change nothing: the text counts from the paper's edge ----
 settings_10 margins 300
@@ -212,21 +225,53 @@ check_printed world "$pdf" "$sent" 300 "$work/world.bands"
 compare_preview world "$pdf" 300
 compare_glyphs world
 
+# ---- 6: a class prints on its first ready member's offer; the hand-feed slot by its other
+# names (CUPS calls a PPD's MPTray by-pass-tray, HP's Tray1_Man tray-1-man) ----
+print_lightly() {  # QUEUE OUTPUT-QUEUE MEDIA SOURCE
+  local before
+  before=$(find "$work/pdf/$2" -name '*.pdf' | wc -l)
+  run_print "$work/env10.json" "$1"
+  [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $1" ] || die "printing on $1: exit $rc, said: $out"
+  for _ in $(seq 150); do
+    [ -z "$(queued "$1")" ] && [ "$(find "$work/pdf/$2" -name '*.pdf' | wc -l)" -gt "$before" ] && break
+    sleep 0.2
+  done
+  [ "$(find "$work/pdf/$2" -name '*.pdf' | wc -l)" -gt "$before" ] || die "$1: no new PDF from $2"
+  wait_pdf "$2"
+  # One #10 sheet; a class's chain may turn the content on a portrait page rather than mark
+  # the page turned, so the sheet's two sides are compared without its rotation.
+  pdfinfo "$pdf" | awk '/^Pages:/ { n = $2 } /^Page size:/ { a = $3; b = $5 }
+    END { if (a > b) { t = a; a = b; b = t } exit !(n == 1 && a > 296 && a < 298 && b > 683 && b < 685) }' ||
+    die "$1: not one #10 sheet: $(pdfinfo "$pdf" | grep -E 'Pages|Page size')"
+  check_job "$1" "$1" "$3" "$4" "Envelope - $label10"
+}
+print_lightly PqEnvClass PqBoth "$env10_media" manual
+print_lightly PqBypass PqBypass "$env10_media" by-pass-tray
+print_lightly PqHpMan PqHpMan "$env10_media" tray-1-man
+
 jobs_before=$(lpstat -W all -o | wc -l)
 
-# ---- 6: refusals and failures: one message, no "Sent to printer", nothing queued ----
-expect_failure() {  # WHAT QUEUE PATTERN [TIMEOUT]
-  run_print "$work/env10.json" "$2" "${4:-60}"
-  [ "$rc" -eq 1 ] && [ "$(echo "$out" | sed -n 1p)" = "Print failed:" ] &&
-    echo "$out" | sed -n 2p | grep -Eq "$3" && [ "$(echo "$out" | wc -l)" -eq 2 ] ||
-    die "$1: expected 'Print failed:' and /$3/, got exit $rc: $out"
+# ---- 7: refusals and failures: one message in its own words, no "Sent to printer", nothing
+# queued ----
+expect_failure() {  # WHAT QUEUE WORDS [TIMEOUT [SETTINGS]]
+  run_print "${5:-$work/env10.json}" "$2" "${4:-60}"
+  [ "$rc" -eq 1 ] && [ "$out" = "$(printf 'Print failed:\n%s' "$3")" ] ||
+    die "$1: expected 'Print failed:' and '$3', got exit $rc: $out"
   say "$1: $(echo "$out" | sed -n 2p) (${took} s)"
 }
-expect_failure "neither envelope nor custom" PqNeither \
-  "envelope size #10 \(9\.5 x 4\.125\).*na_letter_8\.5x11in"
-expect_failure "stopped queue" PqStopped "PqStopped is stopped"
-expect_failure "rejecting queue" PqRejecting "not accepting jobs"
-expect_failure "printer gone" PqGone "does not exist|not found"
+way_out="Print through the printer's driverless (IPP Everywhere) queue, or use a driver that takes this size."
+# Sizes by the names libcups gives them in the user's language (in the C locale it has none
+# and gives their dimensions).
+LANG=en_US.UTF-8 expect_failure "neither envelope nor custom" PqNeither \
+  "The printer takes no paper of the envelope size #10 (9.5 x 4.125): it offers A4, US Letter. $way_out"
+expect_failure "stopped queue" PqStopped "The printer PqStopped is stopped: Paused."
+expect_failure "rejecting queue" PqRejecting "The printer PqRejecting is not accepting jobs."
+expect_failure "printer gone" PqGone \
+  "The printer PqGone does not exist on the CUPS print server $CUPS_SERVER."
+expect_failure "settings file missing" PqBoth \
+  "The settings file $work/none.json cannot be read: it does not exist." 60 "$work/none.json"
+expect_failure "settings path a folder" PqBoth \
+  "The settings file $work cannot be read: it is a folder." 60 "$work"
 [ "$(lpstat -W all -o | wc -l)" -eq "$jobs_before" ] ||
   die "a refused or failed job reached a queue: $(lpstat -W all -o)"
 
@@ -237,7 +282,8 @@ python3 "$(dirname "${BASH_SOURCE[0]}")/cups_cut_proxy.py" "$work/cut.sock" "$CU
 program_pid=$!  # ended by the clean-up too
 for _ in $(seq 50); do [ -S "$work/cut.sock" ] && break; sleep 0.1; done
 [ -S "$work/cut.sock" ] || die "the cutting proxy did not start"
-CUPS_SERVER="$work/cut.sock" expect_failure "server gone mid-job" PqBoth "."
+CUPS_SERVER="$work/cut.sock" expect_failure "server gone mid-job" PqBoth \
+  "The connection to the CUPS print server $work/cut.sock was lost."
 stop_pid "$program_pid" TERM; program_pid=""
 grep -q "cut a connection at Send-Document" "$work/log/proxy.out" ||
   die "server gone mid-job: the proxy never cut the connection: $(cat "$work/log/proxy.out")"
@@ -251,7 +297,8 @@ job_attributes PqBoth | grep -q "job-state (enum) = canceled" ||
 # A server that stops answering: the tool gives up within its bounded wait, and once the
 # server answers again no job of it is left.
 kill -STOP "$cupsd_pid"
-expect_failure "server not answering" PqBoth "stopped answering" 60
+expect_failure "server not answering" PqBoth \
+  "The CUPS print server $CUPS_SERVER stopped answering." 60
 kill -CONT "$cupsd_pid"
 [ "$took" -le 30 ] || die "the wait on a silent server took $took s"
 sleep 2

@@ -4,6 +4,7 @@
 // as a user meets them. Error dialogs are real message boxes, closed as they open.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -94,6 +95,41 @@ class CupsWindowTest : public QObject {
         QCOMPARE(shown[0], QStringLiteral("Print failed:\nThe printer ") + removed +
                                QStringLiteral(" does not exist on the CUPS print server."));
         QCOMPARE(status(*w), QStringLiteral("Sent to printer: ") + picked);
+    }
+
+    // Without Brother or L2370 queues the box starts on CUPS's default destination (the
+    // user's lpoptions default, else the server's), not the list's first name; an lpoptions
+    // instance does not list its queue twice.
+    void startsOnTheDefaultDestination() {
+        const SystemPrinting printing = make_system_printing(pages_.get());
+        QVERIFY(printing.system);
+        auto w = open(printing);
+        QVERIFY(w);
+        QStringList listed;
+        for (int i = 0; i < printer_box(*w)->count(); ++i)
+            listed << printer_box(*w)->itemText(i);
+        QCOMPARE(listed, qEnvironmentVariable("POSQUILL_TEST_QUEUES").split(QLatin1Char(' ')));
+        QCOMPARE(printer_box(*w)->currentText(), qEnvironmentVariable("POSQUILL_TEST_DEFAULT"));
+    }
+
+    // A server that takes the connection and never answers: the window shows within the
+    // list's own wait, the list empty, and the status line says why; a name can be typed.
+    void aSilentServerDoesNotHoldTheWindowBack() {
+        QElapsedTimer clock;
+        clock.start();
+        const SystemPrinting printing = make_system_printing(pages_.get());
+        QVERIFY(printing.system);
+        auto w = open(printing);
+        QVERIFY(w);
+        const qint64 shown_ms = clock.elapsed();
+        qInfo("the window showed %lld ms after start with a silent server", shown_ms);
+        QVERIFY2(shown_ms < 10000, "the window waited on the silent server without end");
+        QCOMPARE(printer_box(*w)->count(), 0);
+        QCOMPARE(status(*w), QStringLiteral("The printer list could not be read: the CUPS print "
+                                            "server ") +
+                                 qEnvironmentVariable("CUPS_SERVER") +
+                                 QStringLiteral(" stopped answering."));
+        QVERIFY(printer_box(*w)->isEditable());
     }
 
     // No server: the list is empty and PRINT ENVELOPE says printing is not available.
