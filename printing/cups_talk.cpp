@@ -73,9 +73,16 @@ bool password_was_asked() {
     return asked;
 }
 
+// As the user named it: a socket's path, else the host with its port where that is not
+// IPP's own (cupsServer() keeps the port apart).
 std::string server_name() {
     const char* name = cupsServer();
-    return name ? shown_name(name) : std::string("(none)");
+    if (!name)
+        return "(none)";
+    std::string shown = name;
+    if (name[0] != '/' && ippPort() != IPP_PORT)
+        shown += ":" + std::to_string(ippPort());
+    return shown_name(shown);
 }
 
 std::string no_server_words() {

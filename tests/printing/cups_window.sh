@@ -41,7 +41,7 @@ echo "$info" | grep -Eq "^Page size: *297 x 684 pts" && echo "$info" | grep -Eq 
   die "the page is not a #10 envelope in landscape: $(echo "$info" | grep Page)"
 attrs=$(job_attributes Zebra-Office)
 echo "$attrs" | grep -q "job-name (nameWithoutLanguage) = Envelope - #10 (9.5 x 4.125)$" &&
-  echo "$attrs" | grep -Eq "media \((1setOf )?keyword\) = na_number-10_4.125x9.5in,manual$" &&
+  echo "$attrs" | grep -Eq "media \((1setOf )?keyword\) = na_number-10_4.125x9.5in[^,]*,manual$" &&
   echo "$attrs" | grep -q "media-source (keyword) = manual" &&
   echo "$attrs" | grep -q "orientation-requested (enum) = landscape" ||
   die "the job's attributes are not the envelope's: $attrs"

@@ -93,7 +93,8 @@ class CupsWindowTest : public QObject {
         const QStringList shown = press_print(*w);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0], QStringLiteral("Print failed:\nThe printer ") + removed +
-                               QStringLiteral(" does not exist on the CUPS print server."));
+                               QStringLiteral(" does not exist on the CUPS print server ") +
+                               qEnvironmentVariable("CUPS_SERVER") + QStringLiteral("."));
         QCOMPARE(status(*w), QStringLiteral("Sent to printer: ") + picked);
     }
 
