@@ -54,7 +54,8 @@ words_of() {  # KEY: the description posquill-print gives after "Print failed:"
   esac
 }
 
-lookups=CUPS-Get-Printers,CUPS-Get-Default,Get-Printer-Attributes
+# What a print asks before Create-Job: the printer's attributes (or the server's list).
+lookups=Get-Printer-Attributes,CUPS-Get-Printers,CUPS-Get-Default
 # NAME;FAULT;OPERATIONS;RUNS;TERMINAL;JOB (cupsd creates one before the fault);WORDS (keys, |: or)
 # The first row proves the stand-in a faithful go-between: without a fault the envelope prints.
 rows=(
@@ -64,12 +65,12 @@ rows=(
   "Create-Job answer held back;hold-answer;Create-Job;1;no;yes;silent"
   "Create-Job answer lost;lose-answer;Create-Job;1;no;yes;lost"
   "301 to itself;redirect;any;1;no;no;redirect|silent"
-  "401 at the printer list;401;$lookups;1;yes;no;password"
+  "401 at the printer lookup;401;$lookups;1;yes;no;password"
   "401 at Create-Job;401;Create-Job;1;yes;no;password"
   "403 at Create-Job;403;Create-Job;1;no;no;forbidden"
-  "500 at the printer list;500;$lookups;1;no;no;failed"
+  "500 at the printer lookup;500;$lookups;1;no;no;failed"
   "500 at Create-Job;500;Create-Job;1;no;no;failed"
-  "garbage at the printer list;garbage;$lookups;1;no;no;garbage"
+  "garbage at the printer lookup;garbage;$lookups;1;no;no;garbage"
   "garbage at Create-Job;garbage;Create-Job;1;no;no;garbage"
 )
 
