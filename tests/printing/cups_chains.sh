@@ -190,9 +190,11 @@ sent_document() {
   [ -f "$sent" ] || die "the spool kept no document for job $job_id"
 }
 
-# The filters CUPS ran for job $job_id, as its debug log names them.
+# The filters CUPS ran for job $job_id, as its debug log names them (cupsd starts a new log
+# at 1 MB, keeping the last as error_log.O).
 filters_run() {
-  grep -E "\[Job $job_id\] (Started filter|Started backend)" "$work/log/error_log" |
+  cat "$work/log/error_log.O" "$work/log/error_log" 2>/dev/null |
+    grep -E "\[Job $job_id\] (Started filter|Started backend)" |
     sed -E 's/.*Started (filter|backend) ([^ ]*).*/\2/' | xargs -n1 basename | paste -sd' '
 }
 
