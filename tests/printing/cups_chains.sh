@@ -52,6 +52,7 @@ dbus_pid="" avahi_pid="" listen_pid=""
 trap chains_cleanup EXIT
 chains_cleanup() {
   local rc=$?
+  set +e  # everything below must run, the failure's status handed on
   stop_pid "$listen_pid" TERM
   for pid in "${eve_pids[@]}"; do stop_pid "$pid" TERM; done
   stop_pid "$avahi_pid" TERM
@@ -341,7 +342,7 @@ got_jobs=0
 # size) of W x H points, no other; the manual slot's code from the PPD and no other slot;
 # rendered by Ghostscript at the PPD's resolution, the page of W x H and every line in place.
 print_postscript() {
-  local name=$1 queue=$2 ppd=$3 slot=$4 size=$5 w=$6 h=$7 filter=$8 dpi prn asked code sizes slots
+  local name=$1 queue=$2 ppd=$3 slot=$4 size=$5 w=$6 h=$7 filter=$8 dpi prn asked code sizes slots chain
   dpi=$(sed -n 's/^\*DefaultResolution: *\([0-9]*\).*/\1/p' "$ppd" | head -1)
   run_print "$work/$name.json" "$queue"
   [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] || die "$name on $queue: exit $rc, said: $out"
@@ -352,7 +353,8 @@ print_postscript() {
   [ -f "$prn" ] || die "$name: nothing arrived at the printer"
   sent_document
   check_lines "$name" "$sent" "$work/$name.want" in-order "$dpi"
-  filters_run | grep -qw "$filter" || die "$name: the chain was $(filters_run), without $filter"
+  chain=$(filters_run)
+  [[ " $chain " == *" $filter "* ]] || die "$name: the chain was '$chain', without $filter"
   asked=$(python3 "$here/chain_checks.py" ps "$prn")
   echo "$asked" | grep -qx "pages 1" || die "$name: not one page: $(echo "$asked" | grep pages)"
 
@@ -388,7 +390,7 @@ open(sys.argv[2], "wb").write(d[i:] if i >= 0 else d)' "$prn" "$work/$name.ps"
   [ "$(ls "$work/$name"-gs-*.pgm | wc -l)" -eq 1 ] || die "$name: Ghostscript drew $(ls "$work/$name"-gs-*.pgm | wc -l) pages"
   [ "$(identify -format '%w %h' "$work/$name-gs-1.pgm")" = "$((w * dpi / 72)) $((h * dpi / 72))" ] ||
     die "$name: Ghostscript drew a page of $(identify -format '%wx%h' "$work/$name-gs-1.pgm") px, not $w x $h pt at $dpi dpi"
-  say "$name: chain $(filters_run); page-size requests: $sizes, all $w x $h pt; slot $slot: $code"
+  say "$name: chain $chain; page-size requests: $sizes, all $w x $h pt; slot $slot: $code"
   check_ink "$name" "$work/$name-gs-1.pgm" "$dpi"
   check_names "$name" "$queue" "Envelope - $(jq_label "$name")" "$(doc_of "$name")"
 }
