@@ -194,7 +194,7 @@ sent_document() {
 # The filters CUPS ran for job $job_id, as its debug log names them (cupsd starts a new log
 # at 1 MB, keeping the last as error_log.O).
 filters_run() {
-  cat "$work/log/error_log.O" "$work/log/error_log" 2>/dev/null |
+  { [ ! -f "$work/log/error_log.O" ] || cat "$work/log/error_log.O"; cat "$work/log/error_log"; } |
     grep -E "\[Job $job_id\] (Started filter|Started backend)" |
     sed -E 's/.*Started (filter|backend) ([^ ]*).*/\2/' | xargs -n1 basename | paste -sd' '
 }
