@@ -69,14 +69,15 @@ for d in /usr/share/cups/*; do
   [ "$(basename "$d")" = drv ] || ln -s "$d" "$cupsd_datadir/$(basename "$d")"
 done
 for d in /usr/share/cups/drv/*; do [ -e "$d" ] && ln -s "$d" "$cupsd_datadir/drv/"; done
-ln -sf "$drivers/drv/brlaser.drv" "$cupsd_datadir/drv/brlaser.drv"
+# Copies: cups-driverd and the filters run as lp, which cannot read a cache under root's home.
+install -m 644 "$drivers/drv/brlaser.drv" "$cupsd_datadir/drv/brlaser.drv"
 install -m 700 /usr/lib/cups/backend/ipp "$work/bin/backend/ipp"  # runs as root, like CUPS's own
 install -m 755 /usr/lib/cups/backend/socket "$work/bin/backend/socket"
 start_cupsd --ipp
 rm "$work/bin/filter"
 mkdir "$work/bin/filter"
 for f in /usr/lib/cups/filter/*; do ln -s "$f" "$work/bin/filter/"; done
-ln -s "$drivers/filter/rastertobrlaser" "$work/bin/filter/"
+install -m 755 "$drivers/filter/rastertobrlaser" "$work/bin/filter/rastertobrlaser"
 
 free_port() { python3 -c 'import socket; s = socket.socket()
 s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
