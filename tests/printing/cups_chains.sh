@@ -52,6 +52,7 @@ dbus_pid="" avahi_pid="" listen_pid=""
 trap chains_cleanup EXIT
 chains_cleanup() {
   local rc=$?
+  set +e  # everything below must run, the failure's status handed on
   stop_pid "$listen_pid" TERM
   for pid in "${eve_pids[@]}"; do stop_pid "$pid" TERM; done
   stop_pid "$avahi_pid" TERM
@@ -68,14 +69,15 @@ for d in /usr/share/cups/*; do
   [ "$(basename "$d")" = drv ] || ln -s "$d" "$cupsd_datadir/$(basename "$d")"
 done
 for d in /usr/share/cups/drv/*; do [ -e "$d" ] && ln -s "$d" "$cupsd_datadir/drv/"; done
-ln -sf "$drivers/drv/brlaser.drv" "$cupsd_datadir/drv/brlaser.drv"
+# Copies: cups-driverd and the filters run as lp, which cannot read a cache under root's home.
+install -m 644 "$drivers/drv/brlaser.drv" "$cupsd_datadir/drv/brlaser.drv"
 install -m 700 /usr/lib/cups/backend/ipp "$work/bin/backend/ipp"  # runs as root, like CUPS's own
 install -m 755 /usr/lib/cups/backend/socket "$work/bin/backend/socket"
 start_cupsd --ipp
 rm "$work/bin/filter"
 mkdir "$work/bin/filter"
 for f in /usr/lib/cups/filter/*; do ln -s "$f" "$work/bin/filter/"; done
-ln -s "$drivers/filter/rastertobrlaser" "$work/bin/filter/"
+install -m 755 "$drivers/filter/rastertobrlaser" "$work/bin/filter/rastertobrlaser"
 
 free_port() { python3 -c 'import socket; s = socket.socket()
 s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -190,9 +192,11 @@ sent_document() {
   [ -f "$sent" ] || die "the spool kept no document for job $job_id"
 }
 
-# The filters CUPS ran for job $job_id, as its debug log names them.
+# The filters CUPS ran for job $job_id, as its debug log names them (cupsd starts a new log
+# at 1 MB, keeping the last as error_log.O).
 filters_run() {
-  grep -E "\[Job $job_id\] (Started filter|Started backend)" "$work/log/error_log" |
+  { [ ! -f "$work/log/error_log.O" ] || cat "$work/log/error_log.O"; cat "$work/log/error_log"; } |
+    grep -E "\[Job $job_id\] (Started filter|Started backend)" |
     sed -E 's/.*Started (filter|backend) ([^ ]*).*/\2/' | xargs -n1 basename | paste -sd' '
 }
 
@@ -339,7 +343,7 @@ got_jobs=0
 # size) of W x H points, no other; the manual slot's code from the PPD and no other slot;
 # rendered by Ghostscript at the PPD's resolution, the page of W x H and every line in place.
 print_postscript() {
-  local name=$1 queue=$2 ppd=$3 slot=$4 size=$5 w=$6 h=$7 filter=$8 dpi prn asked code sizes slots
+  local name=$1 queue=$2 ppd=$3 slot=$4 size=$5 w=$6 h=$7 filter=$8 dpi prn asked code sizes slots chain
   dpi=$(sed -n 's/^\*DefaultResolution: *\([0-9]*\).*/\1/p' "$ppd" | head -1)
   run_print "$work/$name.json" "$queue"
   [ "$rc" -eq 0 ] && [ "$out" = "Sent to printer: $queue" ] || die "$name on $queue: exit $rc, said: $out"
@@ -350,7 +354,8 @@ print_postscript() {
   [ -f "$prn" ] || die "$name: nothing arrived at the printer"
   sent_document
   check_lines "$name" "$sent" "$work/$name.want" in-order "$dpi"
-  filters_run | grep -qw "$filter" || die "$name: the chain was $(filters_run), without $filter"
+  chain=$(filters_run)
+  [[ " $chain " == *" $filter "* ]] || die "$name: the chain was '$chain', without $filter"
   asked=$(python3 "$here/chain_checks.py" ps "$prn")
   echo "$asked" | grep -qx "pages 1" || die "$name: not one page: $(echo "$asked" | grep pages)"
 
@@ -386,7 +391,7 @@ open(sys.argv[2], "wb").write(d[i:] if i >= 0 else d)' "$prn" "$work/$name.ps"
   [ "$(ls "$work/$name"-gs-*.pgm | wc -l)" -eq 1 ] || die "$name: Ghostscript drew $(ls "$work/$name"-gs-*.pgm | wc -l) pages"
   [ "$(identify -format '%w %h' "$work/$name-gs-1.pgm")" = "$((w * dpi / 72)) $((h * dpi / 72))" ] ||
     die "$name: Ghostscript drew a page of $(identify -format '%wx%h' "$work/$name-gs-1.pgm") px, not $w x $h pt at $dpi dpi"
-  say "$name: chain $(filters_run); page-size requests: $sizes, all $w x $h pt; slot $slot: $code"
+  say "$name: chain $chain; page-size requests: $sizes, all $w x $h pt; slot $slot: $code"
   check_ink "$name" "$work/$name-gs-1.pgm" "$dpi"
   check_names "$name" "$queue" "Envelope - $(jq_label "$name")" "$(doc_of "$name")"
 }
