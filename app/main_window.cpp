@@ -114,13 +114,25 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::set_icon() {
-    QIcon icon = read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    const QIcon icon =
+        read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+        return;
+    }
     // Without the user's own icon, the one the Linux package puts in the desktop's icon
     // theme, so the title bar matches the menu; Windows takes the program's own resource.
-    if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("posquill"));
-    if (!icon.isNull())
-        setWindowIcon(icon);
+    // Finding it reads the theme's whole index and looks into each of its folders, which
+    // cost a fifth of start-up: it is looked for when the event loop first runs, which the
+    // program reaches with its window shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QIcon themed = QIcon::fromTheme(QStringLiteral("posquill"));
+            if (!themed.isNull())
+                setWindowIcon(themed);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace posquill
