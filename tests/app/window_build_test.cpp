@@ -1,12 +1,16 @@
 // The window as it starts: values, printer box, icon, layout on screen and colours.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -152,6 +156,57 @@ class WindowBuildTest : public WindowTestBase {
         w = open();
         QVERIFY(w);
         QVERIFY(!w->windowIcon().isNull());
+    }
+
+    // The desktop theme's icon, where the user has none of their own, is looked for only once
+    // the window has been drawn; the user's own icon wins over it.
+    void themeIconIsTakenOnceTheWindowIsDrawn() {
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        const auto restore = qScopeGuard([&] {
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setThemeName(theme);
+        });
+        const QString icons = QString::fromStdU16String((home() / "theme").u16string());
+        QVERIFY(QDir().mkpath(icons + QStringLiteral("/pqtest/48x48/apps")));
+        {
+            QFile index(icons + QStringLiteral("/pqtest/index.theme"));
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write("[Icon Theme]\nName=pqtest\nDirectories=48x48/apps\n\n"
+                        "[48x48/apps]\nSize=48\nType=Fixed\n");
+        }
+        QImage themed(48, 48, QImage::Format_ARGB32);
+        themed.fill(QColor("#2d6a2d"));
+        QVERIFY(themed.save(icons + QStringLiteral("/pqtest/48x48/apps/posquill.png"), "png"));
+        QIcon::setThemeSearchPaths({icons});
+        QIcon::setThemeName(QStringLiteral("pqtest"));
+        const auto colour = [](const QIcon& icon) {
+            return icon.pixmap(16, 16).toImage().pixelColor(8, 8).name();
+        };
+
+        {
+            // Built and left to its events, but never shown, so never drawn.
+            CountingWindow hidden(settings_, home(), fake_.hooks(true));
+            QCoreApplication::processEvents();
+            QVERIFY(hidden.windowIcon().isNull());
+        }
+        auto* w = open();
+        QVERIFY(w);
+        QTRY_VERIFY(!w->windowIcon().isNull());
+        QCOMPARE(colour(w->windowIcon()), QStringLiteral("#2d6a2d"));
+        w_.reset();
+
+        const std::filesystem::path own = icon_path(home());
+        std::filesystem::create_directories(own.parent_path());
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(QColor("#ff0000"));
+        QVERIFY(image.save(QString::fromStdU16String(own.u16string()), "png"));
+        w = open();
+        QVERIFY(w);
+        QCOMPARE(colour(w->windowIcon()), QStringLiteral("#ff0000"));
+        w->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(colour(w->windowIcon()), QStringLiteral("#ff0000"));
     }
 
     void resizingLeavesTheContentAtTopLeft() {
