@@ -6,10 +6,8 @@
 
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 
 #include <string>
-#include <utility>
 
 #include "accessible.h"
 #include "grid_place.h"
@@ -112,36 +110,17 @@ void MainWindow::showEvent(QShowEvent* event) {
             size = size.boundedTo(s->availableGeometry().size() - frame);
         }
         resize(size);
-        QTimer::singleShot(1000, this, &MainWindow::look_for_theme_icon);
     }
 }
 
 void MainWindow::set_icon() {
-    const QIcon icon =
-        read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    QIcon icon = read_window_icon(icon_path(home_), style()->pixelMetric(QStyle::PM_LargeIconSize));
+    // Without the user's own icon, the one the Linux package puts in the desktop's icon
+    // theme, so the title bar matches the menu; Windows takes the program's own resource.
+    if (icon.isNull())
+        icon = read_hicolor_icon(QIcon::themeSearchPaths(), QStringLiteral("posquill"));
     if (!icon.isNull())
         setWindowIcon(icon);
-    else
-        theme_icon_pending_ = true;
-}
-
-// Without the user's own icon, the one the Linux package puts in the desktop's icon theme, so
-// the title bar matches the menu; Windows takes the program's own resource. Finding it reads
-// the theme's whole index and looks into each of its folders, a fifth of what start-up cost:
-// so it is looked for once the window has first been drawn (or a second after showing, for a
-// window that starts minimised and is not drawn).
-void MainWindow::look_for_theme_icon() {
-    if (!std::exchange(theme_icon_pending_, false))
-        return;
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("posquill"));
-    if (!icon.isNull())
-        setWindowIcon(icon);
-}
-
-void MainWindow::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    if (theme_icon_pending_)
-        QMetaObject::invokeMethod(this, &MainWindow::look_for_theme_icon, Qt::QueuedConnection);
 }
 
 } // namespace posquill

@@ -63,7 +63,6 @@ class MainWindow : public QWidget {
     virtual void show_error(const QString& title, const QString& message);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
     friend class MainWindowTestPeer; // defined by the window tests only
@@ -84,7 +83,6 @@ class MainWindow : public QWidget {
     void build_loading_note(QWidget* left);
     void build_right(QGridLayout* root_grid);
     void set_icon();
-    void look_for_theme_icon();
     // A dim label, or an entry bound to var, placed in the grid of parent.
     QLabel* add_label(QWidget* parent, const QString& text, int row, int col);
     QLineEdit* add_entry(QWidget* parent, TextVar& var, int row, int col, int width);
@@ -120,7 +118,6 @@ class MainWindow : public QWidget {
     QList<QLineEdit*> entries_;
     TextCursors* cursors_ = nullptr;
     bool opened_ = false;
-    bool theme_icon_pending_ = false;
 };
 
 } // namespace posquill

@@ -2,7 +2,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QImageWriter>
@@ -158,41 +157,24 @@ class WindowBuildTest : public WindowTestBase {
         QVERIFY(!w->windowIcon().isNull());
     }
 
-    // The desktop theme's icon, where the user has none of their own, is looked for only once
-    // the window has been drawn; the user's own icon wins over it.
-    void themeIconIsTakenOnceTheWindowIsDrawn() {
+    // Without the user's own icon the window takes the package's, from the hicolor theme under
+    // the icon folders; the user's own wins over it.
+    void packageIconIsTakenWhereTheUserHasNone() {
         const QStringList paths = QIcon::themeSearchPaths();
-        const QString theme = QIcon::themeName();
-        const auto restore = qScopeGuard([&] {
-            QIcon::setThemeSearchPaths(paths);
-            QIcon::setThemeName(theme);
-        });
-        const QString icons = QString::fromStdU16String((home() / "theme").u16string());
-        QVERIFY(QDir().mkpath(icons + QStringLiteral("/pqtest/48x48/apps")));
-        {
-            QFile index(icons + QStringLiteral("/pqtest/index.theme"));
-            QVERIFY(index.open(QIODevice::WriteOnly));
-            index.write("[Icon Theme]\nName=pqtest\nDirectories=48x48/apps\n\n"
-                        "[48x48/apps]\nSize=48\nType=Fixed\n");
-        }
-        QImage themed(48, 48, QImage::Format_ARGB32);
-        themed.fill(QColor("#2d6a2d"));
-        QVERIFY(themed.save(icons + QStringLiteral("/pqtest/48x48/apps/posquill.png"), "png"));
+        const auto restore = qScopeGuard([&] { QIcon::setThemeSearchPaths(paths); });
+        const QString icons = QString::fromStdU16String((home() / "icons").u16string());
+        const QString at48 = icons + QStringLiteral("/hicolor/48x48/apps");
+        QVERIFY(QDir().mkpath(at48));
+        QImage packaged(48, 48, QImage::Format_ARGB32);
+        packaged.fill(QColor("#2d6a2d"));
+        QVERIFY(packaged.save(at48 + QStringLiteral("/posquill.png"), "png"));
         QIcon::setThemeSearchPaths({icons});
-        QIcon::setThemeName(QStringLiteral("pqtest"));
         const auto colour = [](const QIcon& icon) {
             return icon.pixmap(16, 16).toImage().pixelColor(8, 8).name();
         };
 
-        {
-            // Built and left to its events, but never shown, so never drawn.
-            CountingWindow hidden(settings_, home(), fake_.hooks(true));
-            QCoreApplication::processEvents();
-            QVERIFY(hidden.windowIcon().isNull());
-        }
         auto* w = open();
         QVERIFY(w);
-        QTRY_VERIFY(!w->windowIcon().isNull());
         QCOMPARE(colour(w->windowIcon()), QStringLiteral("#2d6a2d"));
         w_.reset();
 
@@ -203,9 +185,6 @@ class WindowBuildTest : public WindowTestBase {
         QVERIFY(image.save(QString::fromStdU16String(own.u16string()), "png"));
         w = open();
         QVERIFY(w);
-        QCOMPARE(colour(w->windowIcon()), QStringLiteral("#ff0000"));
-        w->repaint();
-        QCoreApplication::processEvents();
         QCOMPARE(colour(w->windowIcon()), QStringLiteral("#ff0000"));
     }
 
