@@ -1,6 +1,6 @@
 // The window's icon from the user's icon file, read within a bound: the file's directory is
 // read, one image of the size the window wants is chosen from it and only that one is decoded,
-// so no icon file can hold up the start.
+// so no icon file can hold up the start. Else the package's icon, from the hicolor theme.
 #pragma once
 
 #include <QIcon>
@@ -22,7 +22,8 @@ inline constexpr int ICON_TRIES = 3;
 // icon when there is no file or no usable image in it.
 QIcon read_window_icon(const std::filesystem::path& path, int wanted);
 
-// The sizes of an application icon the Linux package puts in the hicolor theme.
+// The sizes of an application icon the Linux package puts in the hicolor theme
+// (cmake/LinuxPackage.cmake).
 inline constexpr int HICOLOR_SIDES[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 // The application icon `name` of the hicolor theme, the theme every desktop theme falls back to
