@@ -130,7 +130,7 @@ void MainWindow::set_icon() {
     // Without the user's own icon, the one the Linux package puts in the desktop's icon
     // theme, so the title bar matches the menu; Windows takes the program's own resource.
     if (icon.isNull())
-        icon = QIcon::fromTheme(QStringLiteral("posquill"));
+        icon = read_hicolor_icon(QIcon::themeSearchPaths(), QStringLiteral("posquill"));
     if (!icon.isNull())
         setWindowIcon(icon);
 }

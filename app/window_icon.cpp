@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPixmap>
@@ -133,6 +134,29 @@ QIcon read_window_icon(const std::filesystem::path& path, int wanted) {
     if (image.isNull())
         return {};
     return QIcon(QPixmap::fromImage(image));
+}
+
+QIcon read_hicolor_icon(const QStringList& folders, const QString& name) {
+    for (const QString& folder : folders) {
+        const QString theme = folder + QStringLiteral("/hicolor/");
+        QIcon icon;
+        for (const int side : HICOLOR_SIDES) {
+            const QString dir = QString::number(side) + QLatin1Char('x') + QString::number(side);
+            const QString path =
+                theme + dir + QStringLiteral("/apps/") + name + QStringLiteral(".png");
+            if (QFileInfo::exists(path))
+                icon.addFile(path, QSize(side, side));
+        }
+        if (icon.isNull()) {
+            const QString path =
+                theme + QStringLiteral("scalable/apps/") + name + QStringLiteral(".svg");
+            if (QFileInfo::exists(path))
+                icon.addFile(path);
+        }
+        if (!icon.isNull())
+            return icon;
+    }
+    return {};
 }
 
 } // namespace posquill

@@ -1,12 +1,15 @@
 // The window as it starts: values, printer box, icon, layout on screen and colours.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QImage>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -174,6 +177,37 @@ class WindowBuildTest : public WindowTestBase {
         w = open();
         QVERIFY(w);
         QVERIFY(!w->windowIcon().isNull());
+    }
+
+    // Without the user's own icon the window takes the package's, from the hicolor theme under
+    // the icon folders; the user's own wins over it.
+    void packageIconIsTakenWhereTheUserHasNone() {
+        const QStringList paths = QIcon::themeSearchPaths();
+        const auto restore = qScopeGuard([&] { QIcon::setThemeSearchPaths(paths); });
+        const QString icons = QString::fromStdU16String((home() / "icons").u16string());
+        const QString at48 = icons + QStringLiteral("/hicolor/48x48/apps");
+        QVERIFY(QDir().mkpath(at48));
+        QImage packaged(48, 48, QImage::Format_ARGB32);
+        packaged.fill(QColor("#2d6a2d"));
+        QVERIFY(packaged.save(at48 + QStringLiteral("/posquill.png"), "png"));
+        QIcon::setThemeSearchPaths({icons});
+        const auto colour = [](const QIcon& icon) {
+            return icon.pixmap(16, 16).toImage().pixelColor(8, 8).name();
+        };
+
+        auto* w = open();
+        QVERIFY(w);
+        QCOMPARE(colour(w->windowIcon()), QStringLiteral("#2d6a2d"));
+        w_.reset();
+
+        const std::filesystem::path own = icon_path(home());
+        std::filesystem::create_directories(own.parent_path());
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(QColor("#ff0000"));
+        QVERIFY(image.save(QString::fromStdU16String(own.u16string()), "png"));
+        w = open();
+        QVERIFY(w);
+        QCOMPARE(colour(w->windowIcon()), QStringLiteral("#ff0000"));
     }
 
     void resizingLeavesTheContentAtTopLeft() {

@@ -1,11 +1,15 @@
 // The window icon read from hostile and usual icon files: the image of the size the window
 // wants is taken, images too large or broken are refused, and a bad directory yields no icon.
+// The package's icon found in the hicolor theme's folders.
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -149,6 +153,72 @@ class WindowIconTest : public QObject {
         QTemporaryDir dir;
         QVERIFY(read_window_icon(dir.filePath(QStringLiteral("icon.ico")).toStdU16String(), 32)
                     .isNull());
+    }
+
+    // Files under numbered icon folders ("2:hicolor/48x48/apps/posquill.png" is in the second),
+    // each image filled with its folder's colour; the sizes taken and the folder they are from.
+    void hicolorIconIsFoundInTheFirstFolderHoldingIt_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<int>>("sides"); // none: a null icon
+        QTest::addColumn<int>("from");
+
+        const QString at48 = QStringLiteral("hicolor/48x48/apps/posquill.png");
+        QStringList all;
+        QList<int> every;
+        for (const int side : HICOLOR_SIDES) {
+            all << QStringLiteral("1:hicolor/%1x%1/apps/posquill.png").arg(side);
+            every << side;
+        }
+        QTest::newRow("nothing installed") << QStringList() << QList<int>() << 0;
+        QTest::newRow("every size") << all << every << 1;
+        QTest::newRow("in the second folder") << QStringList{"2:" + at48} << QList<int>{48} << 2;
+        QTest::newRow("in both: the first folder's")
+            << QStringList{"1:hicolor/16x16/apps/posquill.png", "2:" + at48,
+                           "2:hicolor/32x32/apps/posquill.png"}
+            << QList<int>{16} << 1;
+        QTest::newRow("a size not installed by the package")
+            << QStringList{"1:hicolor/40x40/apps/posquill.png"} << QList<int>() << 0;
+        QTest::newRow("another theme")
+            << QStringList{"1:Adwaita/48x48/apps/posquill.png"} << QList<int>() << 0;
+        QTest::newRow("another name")
+            << QStringList{"1:hicolor/48x48/apps/posquill-print.png"} << QList<int>() << 0;
+        QTest::newRow("not an application icon")
+            << QStringList{"1:hicolor/48x48/actions/posquill.png"} << QList<int>() << 0;
+    }
+    void hicolorIconIsFoundInTheFirstFolderHoldingIt() {
+        QFETCH(QStringList, files);
+        QFETCH(QList<int>, sides);
+        QFETCH(int, from);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QStringList folders{dir.filePath(QStringLiteral("1")),
+                                  dir.filePath(QStringLiteral("2")),
+                                  dir.filePath(QStringLiteral("3"))};
+        const QColor colours[] = {QColor("#2d6a2d"), QColor("#ff0000"), QColor("#0000ff")};
+        for (const QString& file : files) {
+            const int folder = file.section(QLatin1Char(':'), 0, 0).toInt();
+            const QString path =
+                folders[folder - 1] + QLatin1Char('/') + file.section(QLatin1Char(':'), 1);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            // Any image will do: the folder's name gives the size it is taken for.
+            QImage image(48, 48, QImage::Format_ARGB32);
+            image.fill(colours[folder - 1]);
+            QVERIFY(image.save(path, "PNG"));
+        }
+        const QIcon icon = read_hicolor_icon(folders, QStringLiteral("posquill"));
+        if (sides.isEmpty()) {
+            QVERIFY(icon.isNull());
+            return;
+        }
+        QVERIFY(!icon.isNull());
+        QList<int> taken;
+        for (const QSize& size : icon.availableSizes())
+            taken << size.width();
+        std::sort(taken.begin(), taken.end());
+        QCOMPARE(taken, sides);
+        const QImage image = icon.pixmap(sides.front()).toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 2).rgb(),
+                 colours[from - 1].rgb());
     }
 };
 
