@@ -139,7 +139,28 @@ set(CPACK_PACKAGE_VENDOR "Brindlewick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # posquill_VERSION_ARCH.deb
+# The package is built against the libraries of the Debian release it is made on (Debian 13
+# renamed many, libqt6core6 to libqt6core6t64 among them), so its version says which:
+# 1.1.0-1~deb12u1 on Debian 12, 1.1.0-1~deb13u1 on Debian 13, as Debian's own backports and
+# updates name theirs; plain 1.1.0-1 where os-release gives no Debian release number.
+set(_deb_release "")
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release _os_release REGEX "^(ID|VERSION_ID)=")
+  if("ID=debian" IN_LIST _os_release)
+    foreach(_line IN LISTS _os_release)
+      if(_line MATCHES "^VERSION_ID=\"?([0-9]+)\"?$")
+        set(_deb_release "~deb${CMAKE_MATCH_1}u1")
+      endif()
+    endforeach()
+  endif()
+endif()
+# -DPOSQUILL_DEB_REVISION=... names another.
+if(NOT POSQUILL_DEB_REVISION)
+  set(POSQUILL_DEB_REVISION "1${_deb_release}")
+endif()
+set(POSQUILL_DEB_VERSION "${PROJECT_VERSION}-${POSQUILL_DEB_REVISION}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${POSQUILL_DEB_REVISION}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # posquill_VERSION-REVISION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POSQUILL_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
