@@ -5,7 +5,7 @@
 # Debian 12, whose Wine the Wine tests are written against) and format_lane (1 where the
 # clang-format that reads .clang-format as it was written, version 14, is packaged: Debian 12).
 # POSQUILL_OS_RELEASE names another os-release file (for the scripts' own tests).
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC1090,SC2034
 release_id="" release_codename="" release_name=""
 _os_release=${POSQUILL_OS_RELEASE:-/etc/os-release}
 if [ -r "$_os_release" ]; then
