@@ -105,13 +105,16 @@ if [ ${#metainfo[@]} -ne 1 ] || [ ! -f "${metainfo[0]}" ]; then
 fi
 grep -qF "<launchable type=\"desktop-id\">posquill.desktop</launchable>" "${metainfo[0]}" ||
   die "the metadata does not name the menu entry as its launchable"
+# The changelog's top entry is the package's version.
+changelog_top=$(zcat "$tree/usr/share/doc/posquill/changelog.Debian.gz" | head -1)
+[[ "$changelog_top" == "posquill ($version) "* ]] || die "the changelog's top entry is '$changelog_top', not $version"
 # The metadata names the program's own release, without the package's Debian revision.
 grep -qF "<release version=\"${version%-*}\" " "${metainfo[0]}" ||
   die "the metadata has no release ${version%-*}"
 appstreamcli validate --no-net "${metainfo[0]}" || die "appstreamcli rejects the metadata"
 appstreamcli validate-tree --no-net "$tree" || die "appstreamcli rejects the installed tree"
 
-for f in changelog.gz copyright; do
+for f in changelog.Debian.gz copyright; do
   [ -f "$tree/usr/share/doc/posquill/$f" ] || die "no /usr/share/doc/posquill/$f"
 done
 
