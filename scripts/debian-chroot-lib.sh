@@ -64,6 +64,8 @@ debian_base() {
   if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +30)" ]; then
     echo "making a Debian $id base system with debootstrap from $mirror (once; kept in $base)" >&2
     fresh=$(mktemp -d "$cache/debian$id-base.XXXXXX")
+    # The system's root folder as Debian has it (mktemp makes it private to root).
+    chmod 755 "$fresh"
     if ! debootstrap --variant=minbase "${include[@]}" --arch="$arch" "$codename" "$fresh" \
          "$mirror" >"$log" 2>&1; then
       tail -20 "$log" >&2

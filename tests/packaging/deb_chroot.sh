@@ -125,6 +125,7 @@ base=$(debian_base "$release_id" "$release_codename" "$cache" "$work/log/deboots
 # unmount.
 mount_in -t tmpfs -o size=4g,mode=755 posquill-deb-chroot "$root"
 tar -C "$root" -xzf "$base"
+chmod 755 "$root"  # whatever the tarball says: an ordinary user starts the program there
 t_base=$(secs "$t" "$(now)")
 say "a fresh $release_name ($release_codename) in $root (${t_base} s)"
 
