@@ -111,8 +111,20 @@ changelog_top=$(zcat "$tree/usr/share/doc/posquill/changelog.Debian.gz" | head -
 # The metadata names the program's own release, without the package's Debian revision.
 grep -qF "<release version=\"${version%-*}\" " "${metainfo[0]}" ||
   die "the metadata has no release ${version%-*}"
-appstreamcli validate --no-net "${metainfo[0]}" || die "appstreamcli rejects the metadata"
-appstreamcli validate-tree --no-net "$tree" || die "appstreamcli rejects the installed tree"
+# AppStream 1.0 (Debian 13) warns where no homepage is named; there is none yet (see
+# docs/packaging.md), so that warning alone is let pass, saying so. Any other warning or error
+# fails.
+appstream_passes() {  # ARGS...: appstreamcli ARGS, its report printed
+  local out rc=0 worse
+  out=$(appstreamcli "$@" 2>&1) || rc=$?
+  echo "$out"
+  [ "$rc" -eq 0 ] && return 0
+  worse=$(grep -E '^[EW]: ' <<<"$out" | grep -vE '^W: [^ ]+:~: url-homepage-missing$' || true)
+  grep -qE '^W: ' <<<"$out" && [ -z "$worse" ] || return 1
+  echo "deb_lint: appstreamcli's one warning is the missing homepage, which the package has not yet"
+}
+appstream_passes validate --no-net "${metainfo[0]}" || die "appstreamcli rejects the metadata"
+appstream_passes validate-tree --no-net "$tree" || die "appstreamcli rejects the installed tree"
 
 for f in changelog.Debian.gz copyright; do
   [ -f "$tree/usr/share/doc/posquill/$f" ] || die "no /usr/share/doc/posquill/$f"
