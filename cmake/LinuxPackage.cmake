@@ -108,10 +108,46 @@ else()
                   "the install leaves out the PNG icons and installs the SVG alone.")
 endif()
 
+# ---- the package's version ----
+# The package is built against the libraries of the Debian release it is made on (Debian 13
+# renamed many, libqt6core6 to libqt6core6t64 among them), so its version says which:
+# 1.1.0-1~deb12u1 on Debian 12, 1.1.0-1~deb13u1 on Debian 13, as Debian's own backports and
+# updates name theirs; plain 1.1.0-1 where os-release gives no Debian release number.
+set(_deb_release "")
+set(_deb_codename "")
+if(EXISTS /etc/os-release)
+  file(STRINGS /etc/os-release _os_release REGEX "^(ID|VERSION_ID|VERSION_CODENAME)=")
+  if("ID=debian" IN_LIST _os_release)
+    foreach(_line IN LISTS _os_release)
+      if(_line MATCHES "^VERSION_ID=\"?([0-9]+)\"?$")
+        set(_deb_release "~deb${CMAKE_MATCH_1}u1")
+      elseif(_line MATCHES "^VERSION_CODENAME=\"?([a-z]+)\"?$")
+        set(_deb_codename "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endif()
+endif()
+# -DPOSQUILL_DEB_REVISION=... names another.
+if(NOT POSQUILL_DEB_REVISION)
+  set(POSQUILL_DEB_REVISION "1${_deb_release}")
+endif()
+set(POSQUILL_DEB_VERSION "${PROJECT_VERSION}-${POSQUILL_DEB_REVISION}")
+
 # ---- the manual pages and the doc folder, compressed as Debian wants them ----
 configure_file("${_linux_src}/posquill.1.in" "${_linux_out}/posquill.1" @ONLY)
-configure_file("${_linux_src}/changelog" "${_linux_out}/changelog" COPYONLY)
-set(_to_gzip posquill.1 changelog)
+# A package whose version has a Debian revision carries its changelog as changelog.Debian,
+# its top entry naming the package's version and the release it is for.
+file(READ "${_linux_src}/changelog" _changelog_text)
+string(REGEX MATCH "^posquill \\(([^)]+)\\) ([a-z-]+);" _top_entry "${_changelog_text}")
+set(_dist "${CMAKE_MATCH_2}")
+if(_deb_codename)
+  set(_dist "${_deb_codename}")
+endif()
+string(LENGTH "${_top_entry}" _top_length)
+string(SUBSTRING "${_changelog_text}" ${_top_length} -1 _changelog_rest)
+file(WRITE "${_linux_out}/changelog.Debian.new" "posquill (${POSQUILL_DEB_VERSION}) ${_dist};${_changelog_rest}")
+configure_file("${_linux_out}/changelog.Debian.new" "${_linux_out}/changelog.Debian" COPYONLY)
+set(_to_gzip posquill.1 changelog.Debian)
 install(FILES "${_linux_out}/posquill.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 if(TARGET posquill-print)
   configure_file("${_linux_src}/posquill-print.1.in" "${_linux_out}/posquill-print.1" @ONLY)
@@ -129,7 +165,7 @@ add_custom_command(
   COMMENT "Compressing the manual pages and the changelog"
   VERBATIM)
 add_custom_target(posquill_linux_docs ALL DEPENDS ${_gz})
-install(FILES "${_linux_out}/changelog.gz" "${_linux_src}/copyright"
+install(FILES "${_linux_out}/changelog.Debian.gz" "${_linux_src}/copyright"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/posquill")
 
 # ---- the Debian package ----
@@ -139,7 +175,8 @@ set(CPACK_PACKAGE_VENDOR "Brindlewick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # posquill_VERSION_ARCH.deb
+set(CPACK_DEBIAN_PACKAGE_RELEASE "${POSQUILL_DEB_REVISION}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # posquill_VERSION-REVISION_ARCH.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${POSQUILL_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

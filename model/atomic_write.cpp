@@ -365,8 +365,8 @@ std::optional<std::string> rename_over(const fs::path& tmp, const fs::path& targ
 // NAME.tmpPID-N beside the file: its PID tells a later sweep whether the save that made it
 // can still be running.
 fs::path temp_path(const fs::path& target, unsigned number) {
-    return target.parent_path() / fs::u8path(temp_stem(target) + std::to_string(process_id()) +
-                                             "-" + std::to_string(number));
+    return target.parent_path() / path_of_text(temp_stem(target) + std::to_string(process_id()) +
+                                               "-" + std::to_string(number));
 }
 
 unsigned next_temp_number() {
@@ -491,7 +491,7 @@ std::optional<fs::path> keep_beside(const fs::path& former, std::string_view suf
     std::optional<std::string> bytes; // read only where no second name can be given
     for (unsigned n = 0; n < KEEP_TRIES; ++n) {
         const fs::path kept =
-            former.parent_path() / fs::u8path(n == 0 ? name : name + "." + std::to_string(n));
+            former.parent_path() / path_of_text(n == 0 ? name : name + "." + std::to_string(n));
         std::error_code ec;
         if (fs::symlink_status(kept, ec).type() != fs::file_type::not_found)
             continue;

@@ -17,6 +17,10 @@ std::string path_text(const std::filesystem::path& p) {
     return std::string(u8.begin(), u8.end());
 }
 
+std::filesystem::path path_of_text(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 #ifdef _WIN32
 
 namespace {

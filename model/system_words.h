@@ -11,6 +11,9 @@ namespace posquill::detail {
 
 // The path as UTF-8, as the window shows it.
 std::string path_text(const std::filesystem::path& p);
+// A path from UTF-8 text, on every system (what std::filesystem::u8path did before C++20
+// deprecated it).
+std::filesystem::path path_of_text(const std::string& text);
 
 // The failure of the C library call just made (errno; on Windows, the Windows error code
 // the C library kept of it, where it kept one).

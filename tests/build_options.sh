@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What a machine with only `scripts/install-deps app` builds: scripts/run's preset, with
-# GoogleTest and Google Benchmark made unfindable, configures and builds posquill. Then each
+# GoogleTest and Google Benchmark made unfindable, configures and builds posquill, its warnings
+# not made errors. Then each
 # option the README names configures, with the library it leaves out made unfindable too.
 #
 # Usage: build_options.sh SOURCE_DIR WORK_DIR   (WORK_DIR is emptied first, removed on success)
@@ -25,6 +26,10 @@ cmake --build "$work/run" --target posquill -j 2 >>"$work/run.log" 2>&1 ||
   { tail -30 "$work/run.log" >&2; die "run: building posquill failed"; }
 [ -x "$work/run/app/posquill" ] || die "run: the build left no app/posquill"
 say "the run preset builds posquill without GoogleTest and Google Benchmark"
+# A user's build meets compilers the project has not: their warnings stay warnings there.
+! grep -q -- '-Werror' "$work/run/build.ninja" || die "run: the preset turns warnings into errors"
+grep -q -- '-Wall' "$work/run/build.ninja" || die "run: the preset builds without warnings"
+say "the run preset warns without making warnings errors"
 
 configure no-tests -G Ninja -DBUILD_TESTING=OFF "$no_gtest"
 configure no-bench -G Ninja -DPOSQUILL_BENCH=OFF "$no_benchmark"

@@ -313,17 +313,19 @@ class WindowBuildTest : public WindowTestBase {
         }
     }
 
-    // The lists are made when a box first opens, not at start-up, yet each box is as tall
-    // as Qt makes one that keeps room for an icon, as the boxes always were.
-    void comboBoxesMakeTheirListsOnOpening() {
+    // Each box's list opens, holds the box's items and takes its colours; each box is as tall
+    // as Qt makes one that keeps room for an icon, as the boxes always were. Where Qt lets
+    // it, the list is made when a box first opens, not at start-up.
+    void comboBoxesOpenTheirLists() {
         fake_.printers = {"HL-L2370DW"};
         QVERIFY(open());
         for (const char* name : {"cb_printer", "cb_env", "cb_font"}) {
             auto* box = child<QComboBox>(name);
-#ifndef Q_OS_WIN
-            // Qt for Windows makes the list anyway, as the first item goes in.
+#if !defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+            // Qt for Windows, and Qt 6.8 everywhere, make the list as the first item goes in.
             QVERIFY2(!box->findChild<QAbstractItemView*>(), name);
 #endif
+            QVERIFY2(box->count() > 0, name);
 
             QComboBox plain;
             plain.setStyle(box->style());
@@ -333,9 +335,12 @@ class WindowBuildTest : public WindowTestBase {
             QCOMPARE(box->height(), plain.sizeHint().height());
 
             box->showPopup();
-            QTRY_VERIFY(box->view()->isVisible());
+            QTRY_VERIFY2(box->view()->isVisible(), name);
+            QCOMPARE(box->findChild<QAbstractItemView*>(), box->view());
+            QCOMPARE(box->view()->model()->rowCount(), box->count());
             QCOMPARE(box->view()->palette().color(QPalette::Base).name(), QString(FIELD_BG));
             box->hidePopup();
+            QTRY_VERIFY2(!box->view()->isVisible(), name);
         }
     }
 

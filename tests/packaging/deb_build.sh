@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs scripts/deb as a user would, into BUILD_DIR, and checks what it promises: its last line
-# is the path of the package it made, posquill_VERSION_ARCH.deb. Writes that path to
+# is the path of the package it made, posquill_VERSION_ARCH.deb (VERSION with its Debian
+# revision, 1.1.0-1~deb13u1 on Debian 13). Writes that path to
 # BUILD_DIR/deb-path for the tests that check the package.
 #
 # Usage: deb_build.sh SOURCE_DIR BUILD_DIR VERSION

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian package in a fresh Debian 12 with apt, as a user would, and starts it as
-# the desktop's menu does: a minimal system made by debootstrap (variant minbase) from the
-# machine's own Debian mirror, `apt-get install ./posquill_….deb` there, then checks that every
-# library of the programs and of Qt's X11 plugin resolves before anything else is installed,
-# that "Arial" resolves to its Liberation twin, and runs the menu entry's Exec line as an
-# ordinary user on an Xvfb display of this machine (its socket bound into the chroot): the
-# window must come up, carry the entry's StartupWMClass and stay up; posquill-print, where
+# Installs the Debian package in a fresh system of this machine's own Debian release (12 or
+# 13: the package carries that release's library names) with apt, as a user would, and starts
+# it as the desktop's menu does: a minimal system made by debootstrap (variant minbase) from
+# the machine's own Debian mirror, `apt-get install ./posquill_….deb` there, then checks that
+# every library of the programs and of Qt's X11 plugin resolves before anything else is
+# installed, that "Arial" resolves to its Liberation twin, and runs the menu entry's Exec line
+# as an ordinary user on an Xvfb display of this machine (its socket bound into the chroot):
+# the window must come up, carry the entry's StartupWMClass and stay up; posquill-print, where
 # the package has it, must run. Last, `apt-get remove` must take every file of the package
 # away. Prints how long each step took.
 #
@@ -13,10 +14,11 @@
 #   --path-file FILE: the package's path is the first line of FILE (deb_build.sh writes it)
 #   --keep: keep the logs of a run that passes too (a failed run always keeps them)
 # The base system is made once and kept as a tarball in $POSQUILL_CACHE (default
-# ~/.cache/posquill), remade when older than 30 days; each run unpacks a fresh copy.
-# The packages apt downloads are kept there too. Needs root (debootstrap, chroot, mounts),
-# the network to the Debian mirror, and Xvfb, openbox, xdotool, xprop, xwininfo and
-# ImageMagick (scripts/install-deps test).
+# ~/.cache/posquill), remade when older than 30 days; each run unpacks a fresh copy. The
+# packages apt downloads are kept there too, and copied into each run's own system, so that
+# no two runs' apt share a folder or a lock; apt waits for its locks. Needs root
+# (debootstrap, chroot, mounts), the network to the Debian mirror, and Xvfb, openbox,
+# xdotool, xprop, xwininfo and ImageMagick (scripts/install-deps suite).
 set -euo pipefail
 test_name=deb_chroot
 say() { echo "$test_name: $*"; }
@@ -48,7 +50,7 @@ for tool in debootstrap chroot mount umount flock Xvfb openbox xdotool xprop xwi
             identify convert dpkg-deb; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
-[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps test)"
+[ ${#missing[@]} -eq 0 ] || die "missing: ${missing[*]} (run scripts/install-deps suite)"
 
 now() { date +%s.%N; }
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
@@ -107,84 +109,69 @@ mount_in() {  # ARGS... TARGET: mounts TARGET (below $root) and remembers it for
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 \
                    DEBIAN_FRONTEND=noninteractive "$@"; }
 
-# ---- the machine's Debian mirror: the sources that serve bookworm, bookworm-updates and
-# bookworm-security (main), one-line or deb822 alike ----
-sources=$(
-  {
-    cat /etc/apt/sources.list 2>/dev/null || true
-    for f in /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && cat "$f"; done
-  } | awk '$1 == "deb" { i = 2; if ($2 ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-                         print $i, $(i + 1) }'
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk 'function flush() { if (types ~ /(^| )deb( |$)/ && enabled != "no")
-                              for (u in uri) for (s in suite) print u, s
-                            delete uri; delete suite; types = ""; enabled = "" }
-         /^[ \t]*$/ { flush(); next }
-         /^#/ { next }
-         tolower($1) == "types:" { types = substr($0, index($0, ":") + 1) }
-         tolower($1) == "enabled:" { enabled = tolower($2) }
-         tolower($1) == "uris:" { for (i = 2; i <= NF; i++) uri[$i] = 1 }
-         tolower($1) == "suites:" { for (i = 2; i <= NF; i++) suite[$i] = 1 }
-         END { flush() }' "$f"
-  done
-)
-sources=$(awk '$2 ~ /^bookworm(-updates|-security|\/updates)?$/ && !seen[$0]++' <<<"$sources")
-mirror=$(awk '$2 == "bookworm" { print $1; exit }' <<<"$sources")
-[ -n "$mirror" ] || die "no apt source of this machine serves bookworm"
-say "mirror $mirror"
-
-# ---- the base system, made once and cached ----
+# ---- a fresh system of this machine's own release, from its own mirror: the package is
+# built against this release's libraries and installed into the same release ----
+# shellcheck source=scripts/release.sh
+. "$(dirname "$0")/../../scripts/release.sh"
+# shellcheck source=scripts/debian-chroot-lib.sh
+. "$(dirname "$0")/../../scripts/debian-chroot-lib.sh"
+[ -n "$release_id" ] && [ -n "$release_codename" ] ||
+  die "this machine runs no numbered Debian release ($release_name), so no chroot of it is made"
 cache=${POSQUILL_CACHE:-${XDG_CACHE_HOME:-${HOME:-/root}/.cache}/posquill}
-mkdir -p "$cache"
-# apt reaches an https mirror only with the certificates, which minbase leaves out.
-include=() flavour=minbase
-if grep -q '^https:' <<<"$sources"; then
-  include=(--include=ca-certificates) flavour=minbase-https
-fi
-base=$cache/debian12-$flavour-$(dpkg --print-architecture).tar.gz
 t=$(now)
-# Two runs at once: one makes the base, and they take turns with the kept packages.
-exec 9>"$cache/debian12.lock"
-flock 9
-if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +30)" ]; then
-  say "making the base system with debootstrap (once; kept in $base)"
-  fresh=$work/base
-  debootstrap --variant=minbase "${include[@]}" --arch="$(dpkg --print-architecture)" bookworm "$fresh" \
-    "$mirror" >"$work/log/debootstrap.log" 2>&1 ||
-    { tail -20 "$work/log/debootstrap.log" >&2; die "debootstrap failed"; }
-  tar -C "$fresh" -czf "$base.tmp" .
-  mv "$base.tmp" "$base"
-  rm -rf --one-file-system "$fresh"
-fi
+base=$(debian_base "$release_id" "$release_codename" "$cache" "$work/log/debootstrap.log") ||
+  die "no base system of Debian $release_id"
 # The system lives in memory: dpkg's many syncs cost nothing there, and it goes with one
 # unmount.
 mount_in -t tmpfs -o size=4g,mode=755 posquill-deb-chroot "$root"
 tar -C "$root" -xzf "$base"
+chmod 755 "$root"  # whatever the tarball says: an ordinary user starts the program there
 t_base=$(secs "$t" "$(now)")
-say "a fresh Debian 12 in $root (${t_base} s)"
+say "a fresh $release_name ($release_codename) in $root (${t_base} s)"
 
 # apt reads the machine's mirror; no service starts inside; names resolve as here.
-while read -r uri suite; do echo "deb $uri $suite main"; done <<<"$sources" >"$root/etc/apt/sources.list"
+debian_apt_sources "$release_codename" >"$root/etc/apt/sources.list"
+say "apt sources: $(awk '{ print $2, $3 }' "$root/etc/apt/sources.list" | paste -sd ' ')"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 mount_in -t proc proc "$root/proc"
 # The packages apt downloads are kept beside the base for the next run, as a local mirror
-# would; each run still installs them into a fresh system.
-mkdir -p "$cache/debian12-apt-archives/partial"
-mount_in --bind "$cache/debian12-apt-archives" "$root/var/cache/apt/archives"
+# would, but apt never works in that shared folder: another run (in another namespace, where
+# its lock holder shows as process 0) may be using it. Each run copies them into its own
+# system's archives, installs from there, and puts back what it downloaded.
+archives=$cache/debian$release_id-apt-archives
+mkdir -p "$archives"
+exec 8>"$cache/debian$release_id-apt-archives.lock"
+flock 8
+find "$archives" -maxdepth 1 -name '*.deb' -printf '%f\n' >"$work/archives-in.txt"
+find "$archives" -maxdepth 1 -name '*.deb' -exec cp -t "$root/var/cache/apt/archives/" {} +
+exec 8>&-
+# apt waits for its locks rather than failing at once.
+apt_opts=(-o Acquire::Retries=3 -o DPkg::Lock::Timeout=300)
 
 # ---- apt install ./posquill_….deb ----
 t=$(now)
-in_root apt-get -o Acquire::Retries=3 update >"$work/log/apt-update.log" 2>&1 ||
+in_root apt-get "${apt_opts[@]}" update >"$work/log/apt-update.log" 2>&1 ||
   { tail -20 "$work/log/apt-update.log" >&2; die "apt-get update failed in the chroot"; }
 cp "$deb" "$root/tmp/"
 pkg=/tmp/$(basename "$deb")
-in_root apt-get -o Acquire::Retries=3 install -y "$pkg" >"$work/log/apt-install.log" 2>&1 ||
+in_root apt-get "${apt_opts[@]}" install -y "$pkg" >"$work/log/apt-install.log" 2>&1 ||
   { tail -30 "$work/log/apt-install.log" >&2; die "apt-get install $pkg failed"; }
 t_install=$(secs "$t" "$(now)")
-exec 9>&-
+# What this run downloaded goes to the kept packages (each file whole, under its own name
+# only once complete); what the mirror no longer serves leaves them.
+in_root apt-get autoclean >/dev/null 2>&1 || true
+exec 8>"$cache/debian$release_id-apt-archives.lock"
+flock 8
+for f in "$root"/var/cache/apt/archives/*.deb; do
+  [ -f "$f" ] && [ ! -e "$archives/${f##*/}" ] || continue
+  cp "$f" "$archives/.${f##*/}.tmp" && mv "$archives/.${f##*/}.tmp" "$archives/${f##*/}"
+done
+while read -r f; do
+  [ -e "$root/var/cache/apt/archives/$f" ] || rm -f "$archives/$f"
+done <"$work/archives-in.txt"
+exec 8>&-
 say "apt-get install $(basename "$deb") took ${t_install} s ($(grep -c '^Setting up ' "$work/log/apt-install.log") packages set up)"
 # shellcheck disable=SC2016 # dpkg-query's own ${Status}
 [ "$(in_root dpkg-query -W -f='${Status}' posquill)" = "install ok installed" ] ||
@@ -301,7 +288,7 @@ if [ -e "$root/usr/bin/posquill-print" ]; then
 fi
 
 # ---- apt-get remove takes it all away ----
-in_root apt-get remove -y posquill >"$work/log/apt-remove.log" 2>&1 ||
+in_root apt-get "${apt_opts[@]}" remove -y posquill >"$work/log/apt-remove.log" 2>&1 ||
   { tail -20 "$work/log/apt-remove.log" >&2; die "apt-get remove posquill failed"; }
 left=()
 while read -r f; do
@@ -309,7 +296,5 @@ while read -r f; do
 done <"$work/files.txt"
 [ ${#left[@]} -eq 0 ] || die "apt-get remove left: ${left[*]}"
 say "apt-get remove took every file of the package away"
-# What the mirror no longer serves leaves the kept packages.
-in_root apt-get autoclean >/dev/null 2>&1 || true
 
 say "passed in $(secs "$t_all" "$(now)") s (base ${t_base} s, apt install ${t_install} s, window ${t_window} s)"
