@@ -181,7 +181,8 @@ dpi=$(dpi_of "$stock_ppd"); dpi=${dpi:-300}
 { expect_lines env10 "$dpi" 10 0.5 0.4 "José Zoë" "123 Main St" "Fernhollow, ST 00000"
   expect_lines env10 "$dpi" 14 4.2 2.0 "Recipient Name" "456 Élm Street" "Anytown, ST 00000"; } >"$work/env10.want"
 check_pdf env10 "$pdf" 297 684 "Envelope - $label10" "$work/env10.want"
-want_status="Sent to printer: $default"
+# The stock cups-pdf PPD lists no input slot, so the job says it feeds from the default source.
+want_status="Sent to printer: $default (it has no manual feed; the envelope is taken from its default source)"
 status=""
 for _ in $(seq 20); do
   grab
