@@ -119,8 +119,9 @@ appstream_passes() {  # ARGS...: appstreamcli ARGS, its report printed
   out=$(appstreamcli "$@" 2>&1) || rc=$?
   echo "$out"
   [ "$rc" -eq 0 ] && return 0
-  worse=$(grep -E '^[EW]: ' <<<"$out" | grep -vE '^W: [^ ]+:~: url-homepage-missing$' || true)
-  grep -qE '^W: ' <<<"$out" && [ -z "$worse" ] || return 1
+  # validate-tree indents its findings under each file's name.
+  worse=$(grep -E '^ *[EW]: ' <<<"$out" | grep -vE '^ *W: [^ ]+:~: url-homepage-missing$' || true)
+  grep -qE '^ *W: ' <<<"$out" && [ -z "$worse" ] || return 1
   echo "deb_lint: appstreamcli's one warning is the missing homepage, which the package has not yet"
 }
 appstream_passes validate --no-net "${metainfo[0]}" || die "appstreamcli rejects the metadata"

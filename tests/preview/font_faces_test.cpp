@@ -121,7 +121,12 @@ class TestFontFaces : public QObject {
             QString::fromUtf8(pdffonts.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         const QString font = lines[2].section(u' ', 0, 0);
-        QCOMPARE(font.section(u'+', -1), embedded);
+        // A release may name the regular face's PostScript font with its style (Debian 13's
+        // Carlito is "Carlito-Regular").
+        QString base = font.section(u'+', -1);
+        if (base.endsWith(QStringLiteral("-Regular")))
+            base.chop(8);
+        QCOMPARE(base, embedded);
         QVERIFY2(lines[2].contains(QStringLiteral(" yes ")), qPrintable(lines[2])); // embedded
     }
 };
