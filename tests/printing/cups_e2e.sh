@@ -7,7 +7,7 @@
 # its first ready member's offer; the hand-feed slot is found by its other names. Then the
 # failures, each in its own words: a printer that offers neither the envelope nor custom
 # sizes, a stopped queue, a rejecting queue, a printer that is gone, a settings file that
-# cannot be read, a server that goes away mid-job (cups_cut_proxy.py), one that stops
+# cannot be read, a server that goes away mid-job (cups_stand_in.py cutting at Send-Document), one that stops
 # answering and none at all.
 #
 # Usage: cups_e2e.sh --tool posquill-print --preview-check preview-print-check [--docs DIR] [--keep]
@@ -277,15 +277,15 @@ expect_failure "settings path a folder" PqBoth \
 
 # A server that goes away after the job was created, as the document starts: the job is
 # cancelled, so nothing half-sent stays queued.
-python3 "$(dirname "${BASH_SOURCE[0]}")/cups_cut_proxy.py" "$work/cut.sock" "$CUPS_SERVER" \
-  >"$work/log/proxy.out" 2>&1 &
+python3 "$(dirname "${BASH_SOURCE[0]}")/cups_stand_in.py" "$work/cut.sock" "$CUPS_SERVER" \
+  cut Send-Document >"$work/log/proxy.out" 2>&1 &
 program_pid=$!  # ended by the clean-up too
 for _ in $(seq 50); do [ -S "$work/cut.sock" ] && break; sleep 0.1; done
 [ -S "$work/cut.sock" ] || die "the cutting proxy did not start"
 CUPS_SERVER="$work/cut.sock" expect_failure "server gone mid-job" PqBoth \
   "The connection to the CUPS print server $work/cut.sock was lost."
 stop_pid "$program_pid" TERM; program_pid=""
-grep -q "cut a connection at Send-Document" "$work/log/proxy.out" ||
+grep -q "fault cut at Send-Document" "$work/log/proxy.out" ||
   die "server gone mid-job: the proxy never cut the connection: $(cat "$work/log/proxy.out")"
 [ "$(lpstat -W all -o | wc -l)" -eq $((jobs_before + 1)) ] ||
   die "server gone mid-job: expected the one job it created, found: $(lpstat -W all -o)"
